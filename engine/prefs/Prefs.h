@@ -1,0 +1,36 @@
+#pragma once
+// Prefs: the persisted key/value store (32-bit ints, floats, strings) on SQLite.
+// Writes are visible at once and committed in one transaction at the end of the frame
+// (and on pause and quit). A damaged or foreign file is moved aside and play starts
+// from defaults. Without an opened file the store lives in memory.
+#include <string>
+
+namespace engine {
+
+class Prefs {
+public:
+    // Opens (or creates) the store file; false when it could not be opened at all
+    // (the store then stays in memory). Any previous store is committed and closed.
+    static bool Open(const std::string& path);
+    static void OpenInMemory();
+    static void Close();  // commits first
+    static bool IsOpen();
+    static const std::string& Path();
+
+    // A key written with another kind reads as the reader's default.
+    static int GetInt(const std::string& key, int defaultValue = 0);
+    static float GetFloat(const std::string& key, float defaultValue = 0.0f);
+    static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+    static void SetInt(const std::string& key, int value);
+    static void SetFloat(const std::string& key, float value);
+    static void SetString(const std::string& key, const std::string& value);
+    static bool HasKey(const std::string& key);
+    static void DeleteKey(const std::string& key);
+    static void DeleteAll();
+
+    // Commits pending writes now (the engine calls it at the end of each frame).
+    static void Save();
+    static bool HasPendingWrites();
+};
+
+}  // namespace engine
