@@ -9,7 +9,13 @@ namespace engine {
 
 namespace {
 Engine* g_current = nullptr;
+std::vector<Engine::SystemFactory>& factories() {
+    static std::vector<Engine::SystemFactory> f;
+    return f;
 }
+}  // namespace
+
+void Engine::RegisterSystemFactory(SystemFactory f) { factories().push_back(std::move(f)); }
 
 Engine& Engine::Current() {
     assert(g_current && "no engine");
@@ -21,6 +27,7 @@ Engine::Engine() {
     assert(!g_current && "one engine at a time");
     g_current = this;
     activeScene_ = CreateScene("Untitled");
+    for (auto& f : factories()) f(*this);
 }
 
 Engine::~Engine() {

@@ -143,6 +143,11 @@ public:
         return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
     }
 
+    // Modules register a factory once (from a static initialiser); every engine created
+    // afterwards gets those systems, in registration order.
+    using SystemFactory = std::function<void(Engine&)>;
+    static void RegisterSystemFactory(SystemFactory f);
+
     // Application pause (focus lost) and quit, passed to systems and behaviours.
     void ApplicationPause(bool paused);
     void Quit();
