@@ -2,7 +2,7 @@
 // OutfitBoostSO: the data asset of one outfit (name, stat boosts in percent, price,
 // category, and whether it is owned).
 #include "engine/core/Fields.h"
-#include "engine/core/Object.h"
+#include "engine/serialize/Asset.h"
 #include "game/gameplay/PlayerAttributes.h"
 #include <string>
 
@@ -10,7 +10,9 @@ namespace game {
 
 enum class CostumeCategory { ShirtJeans = 0, Glove = 1, Shoes = 2 };
 
-class OutfitBoostSO : public engine::Object {
+class OutfitBoostSO : public engine::Asset {
+    ENGINE_COMPONENT(OutfitBoostSO)
+
 public:
     std::string OutfitName;
     PlayerAttributes BoostProvided;
@@ -19,7 +21,7 @@ public:
     bool IsUnlockedByDefault = false;
     CostumeCategory costumeCategory = CostumeCategory::ShirtJeans;
 
-    void VisitFields(engine::FieldVisitor& v) {
+    void VisitFields(engine::FieldVisitor& v) override {
         v("OutfitName", OutfitName);
         v("BoostProvided", BoostProvided);
         v("Cost", Cost);

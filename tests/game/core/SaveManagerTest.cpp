@@ -78,10 +78,10 @@ TEST_F(SaveManagerTest, OutfitUnlockedByDefaultIsStoredAsOwned) {
     game::OutfitBoostSO other;
     other.OutfitName = "Neon";
     Prefs::SetInt("NeonOutfitUnlocked", 2);  // only 1 means owned
-    other.LoadDetails();
+    SaveManager::LoadOutfitDetails(other);
     EXPECT_FALSE(other.IsUnlocked);
     other.IsUnlocked = true;
-    other.SaveDetails();
+    SaveManager::SaveOutfitDetails(other);
     EXPECT_EQ(Prefs::GetInt("NeonOutfitUnlocked"), 1);
 }
 
