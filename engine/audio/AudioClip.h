@@ -1,0 +1,45 @@
+#pragma once
+// AudioClip: a sound held in memory as float PCM (mono or interleaved stereo), made from
+// samples, from the Synth generators or from a WAV file. It is an asset, so a clip added to
+// the asset database can be named by data files. Sources refer to clips by Ref, so a clip
+// that is destroyed while playing just goes silent.
+#include "engine/core/Component.h"
+#include "engine/serialize/Asset.h"
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class AudioClip : public Asset {
+    ENGINE_COMPONENT(AudioClip)
+public:
+    static constexpr int DefaultSampleRate = 48000;
+
+    // Takes interleaved samples. Null (and an error naming the clip) when the channel count
+    // is not 1 or 2, the rate is not positive or the samples do not fill whole frames.
+    // Non-finite samples become 0 and values beyond ±1 are clamped (with a warning).
+    static std::unique_ptr<AudioClip> Create(const std::string& name, std::vector<float> samples, int channels = 1,
+                                             int sampleRate = DefaultSampleRate);
+    // Loads a WAV file through SDL, converted to float at 48 kHz (more than two channels
+    // are mixed down to stereo). Null and an error "<path>: <reason>" on failure.
+    static std::unique_ptr<AudioClip> LoadWav(const std::string& path);
+
+    int Channels() const { return channels_; }
+    int SampleRate() const { return sampleRate_; }
+    int64_t Frames() const { return frames_; }
+    float Length() const { return static_cast<float>(static_cast<double>(frames_) / sampleRate_); }
+    const std::vector<float>& Samples() const { return samples_; }
+    // Sample of `channel` at frame `frame` (no bounds check).
+    float At(int64_t frame, int channel = 0) const { return samples_[static_cast<size_t>(frame * channels_ + channel)]; }
+
+private:
+    AudioClip() = default;
+    std::vector<float> samples_;
+    int channels_ = 1;
+    int sampleRate_ = DefaultSampleRate;
+    int64_t frames_ = 0;
+};
+
+}  // namespace engine
