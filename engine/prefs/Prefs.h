@@ -31,6 +31,8 @@ public:
     // Commits pending writes now (the engine calls it at the end of each frame).
     static void Save();
     static bool HasPendingWrites();
+    // True when the last commit failed (the values stay in memory and are retried).
+    static bool LastSaveFailed();
 };
 
 }  // namespace engine
