@@ -1,0 +1,162 @@
+#pragma once
+// The Bullet side of the physics world, shared by the world, the components and the
+// queries. Not for use outside engine/physics.
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Collision.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include <btBulletDynamicsCommon.h>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+inline btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
+inline Vector3 FromBt(const btVector3& v) { return Vector3(v.x(), v.y(), v.z()); }
+inline btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
+inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x(), q.y(), q.z()); }
+inline btTransform ToBt(const Vector3& p, const Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
+
+struct RigidbodyData;
+
+// User data of every collision object in the Bullet world.
+struct PhysicsHandle {
+    Collider* collider = nullptr;   // a collider's own object (static or trigger)
+    RigidbodyData* body = nullptr;  // the body this is, or the body a trigger follows
+    GameObject* owner = nullptr;
+    uint32_t layerBits = 1;         // layers of the collider(s)
+    uint32_t collideMask = ~0u;     // layers they collide with
+    bool trigger = false;
+    bool dynamic = false;           // a non-kinematic body
+    bool collides = true;           // false for a body without colliders
+    bool mixedLayers = false;       // a body whose colliders are on different layers
+    uint64_t movedStep = 0;         // step whose narrowphase must look at it again
+};
+
+inline PhysicsHandle* HandleOf(const btCollisionObject* o) {
+    return o ? static_cast<PhysicsHandle*>(o->getUserPointer()) : nullptr;
+}
+
+struct ColliderData {
+    Collider* collider = nullptr;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> object;  // its own object when static or a trigger
+    PhysicsHandle handle;
+    RigidbodyData* body = nullptr;  // attached body
+    int childIndex = -1;            // index in the body's compound (solid colliders)
+    btTransform childPose = btTransform::getIdentity();  // pose in the body's frame
+    bool inWorld = false;
+    bool pending = true;  // to be (re)built before the next step or query
+    bool trigger = false;
+    uint64_t seenVersion = 0;
+    uint32_t seenLayerVersion = 0;
+    Vector3 seenScale{1.0f};
+    int pairCount = 0;
+    size_t index = 0;  // in the world's list
+};
+
+struct RigidbodyData {
+    Rigidbody* rb = nullptr;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btSphereShape> placeholder;  // shape of a body without colliders
+    std::unique_ptr<btRigidBody> body;
+    PhysicsHandle handle;
+    std::vector<ColliderData*> solids;    // in compound child order
+    std::vector<ColliderData*> triggers;  // trigger colliders that follow the body
+    Vector3 com{0.0f};                    // centre of mass in the body frame
+    bool dirty = true;
+    bool inWorld = false;
+    uint64_t seenVersion = 0;
+    bool hasMovePosition = false, hasMoveRotation = false;
+    Vector3 movePosition{0.0f};
+    Quaternion moveRotation{1, 0, 0, 0};
+    bool movedKinematic = false;  // was moved by MovePosition/MoveRotation this step
+    btVector3 preVelocity{0, 0, 0};
+    btTransform preStep = btTransform::getIdentity();
+    size_t index = 0;
+};
+
+class PhysicsDispatcher;
+
+struct PhysicsPair {
+    Ref<Collider> a, b;  // a has the lower instance id
+    bool trigger = false;
+    uint64_t seenStep = 0;
+};
+
+struct PhysicsWorld::Impl {
+    Impl();
+    ~Impl();
+
+    // ---- lifecycle ----
+    void AddCollider(Collider* c);
+    void RemoveCollider(Collider* c);
+    void AddBody(Rigidbody* rb);
+    void RemoveBody(Rigidbody* rb);
+    void Sync(bool pollTransforms);
+    void Step(float dt);
+
+    // ---- helpers ----
+    void Build(ColliderData* d);
+    void Detach(ColliderData* d);
+    void RebuildBody(RigidbodyData* b);
+    void TeleportBody(RigidbodyData* b);
+    void ApplyBodySettings(RigidbodyData* b);
+    void AddObject(btCollisionObject* o);
+    void RemoveObject(btCollisionObject* o);
+    void WakeTouching(const btCollisionObject* o);
+    void ReaddObject(ColliderData* d);
+    void MarkMoved(PhysicsHandle& h, bool afterStep) { h.movedStep = afterStep ? currentStep + 1 : currentStep; }
+    RigidbodyData* FindBody(Collider* c) const;
+    btTransform ColliderPose(Collider* c, const Vector3& scale) const;
+    btTransform BodyPose(const Rigidbody* rb) const;  // transform pose (no scale)
+    void UpdateHandleLayers(RigidbodyData* b);
+    void DropPairs(ColliderData* d, bool deliverExits);
+    void ComputeContacts();
+    void Deliver();
+    void PullBody(RigidbodyData* b);
+    static Collider* ColliderOf(const PhysicsHandle* h, int childIndex);
+
+    btDefaultCollisionConfiguration config;
+    std::unique_ptr<PhysicsDispatcher> dispatcher;
+    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btOverlapFilterCallback> filter;
+    btSequentialImpulseConstraintSolver solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+    Vector3 gravity{0.0f, -9.81f, 0.0f};
+    std::vector<std::unique_ptr<ColliderData>> colliders;
+    std::vector<std::unique_ptr<RigidbodyData>> bodies;
+    bool anyPending = false;
+    uint64_t matrixVersion = 0;
+    uint64_t currentStep = 1;  // the step that runs next (or is running)
+    bool stepping = false;
+    float lastDt = 0.02f;
+
+    std::unordered_map<uint64_t, PhysicsPair> pairs;
+
+    struct PendingEvent {
+        enum Kind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter } kind;
+        uint64_t key;
+        Ref<Collider> a, b;
+        Collision forA, forB;
+    };
+    std::vector<PendingEvent> events;
+    struct Candidate {
+        Collider* a = nullptr;
+        Collider* b = nullptr;
+        bool trigger = false;
+        float minDistance = 1e30f;
+        std::vector<ContactPoint> points;  // oriented for a
+        Vector3 impulse{0.0f};
+    };
+    std::unordered_map<uint64_t, Candidate> candidates;
+};
+
+// Combines material values by the rule with the higher priority of the two.
+float CombineMaterial(float a, float b, MaterialCombine ra, MaterialCombine rb);
+
+}  // namespace engine

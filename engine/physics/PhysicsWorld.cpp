@@ -1,0 +1,1001 @@
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/physics/Layers.h"
+#include "engine/physics/PhysicsInternal.h"
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+
+PhysicsWorld* g_world = nullptr;
+
+[[maybe_unused]] const bool g_registered = [] {
+    Engine::RegisterSystemFactory([](Engine& e) { e.AddSystem(std::make_unique<PhysicsWorld>()); });
+    return true;
+}();
+
+// Trigger pairs keep overlapping while they are within this distance, so a collider
+// resting on a trigger's face does not flicker in and out.
+constexpr float kTriggerKeepDistance = 0.01f;
+// Solid pairs start touching within this distance (Bullet keeps points up to 0.02 m).
+constexpr float kContactDistance = 0.01f;
+
+bool ShouldCollide(const PhysicsHandle* h0, const PhysicsHandle* h1) {
+    if (!h0 || !h1 || !h0->collides || !h1->collides) return false;
+    if (h0->body && h0->body == h1->body) return false;
+    if (h0->owner == h1->owner) return false;
+    if ((h0->collideMask & h1->layerBits) == 0 || (h1->collideMask & h0->layerBits) == 0) return false;
+    if (h0->trigger && h1->trigger) return false;
+    if (h0->trigger || h1->trigger) return true;
+    return h0->dynamic || h1->dynamic;
+}
+
+uint64_t PairKey(const Collider* a, const Collider* b) {
+    uint64_t x = a->InstanceId(), y = b->InstanceId();
+    if (x > y) std::swap(x, y);
+    return (x << 32) | y;
+}
+
+struct LayerFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        return ShouldCollide(HandleOf(static_cast<btCollisionObject*>(p0->m_clientObject)),
+                             HandleOf(static_cast<btCollisionObject*>(p1->m_clientObject)));
+    }
+};
+
+}  // namespace
+
+// The dispatcher applies our pair rules in the narrowphase as well, skips pairs of
+// resting objects neither of which moved (their manifold stays as it was), and drops
+// contact points between colliders of one body that sit on layers that must not touch.
+class PhysicsDispatcher final : public btCollisionDispatcher {
+public:
+    explicit PhysicsDispatcher(btCollisionConfiguration* cfg, PhysicsWorld::Impl* w) : btCollisionDispatcher(cfg), world(w) {
+        setNearCallback(&NearCallback);
+    }
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        return ShouldCollide(HandleOf(a), HandleOf(b));
+    }
+
+    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& disp, const btDispatcherInfo& info) {
+        auto& self = static_cast<PhysicsDispatcher&>(disp);
+        auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+        auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+        PhysicsHandle* h0 = HandleOf(o0);
+        PhysicsHandle* h1 = HandleOf(o1);
+        const uint64_t step = self.world->currentStep;
+        if (pair.m_algorithm && !o0->isActive() && !o1->isActive() && h0 && h1 && h0->movedStep != step &&
+            h1->movedStep != step)
+            return;
+        btCollisionDispatcher::defaultNearCallback(pair, disp, info);
+        if (pair.m_algorithm && h0 && h1 && (h0->mixedLayers || h1->mixedLayers)) {
+            btManifoldArray manifolds;
+            pair.m_algorithm->getAllContactManifolds(manifolds);
+            for (int m = 0; m < manifolds.size(); ++m) {
+                btPersistentManifold* man = manifolds[m];
+                const PhysicsHandle* m0 = HandleOf(man->getBody0());
+                const PhysicsHandle* m1 = HandleOf(man->getBody1());
+                for (int i = man->getNumContacts() - 1; i >= 0; --i) {
+                    const btManifoldPoint& p = man->getContactPoint(i);
+                    Collider* c0 = PhysicsWorld::Impl::ColliderOf(m0, p.m_index0);
+                    Collider* c1 = PhysicsWorld::Impl::ColliderOf(m1, p.m_index1);
+                    if (c0 && c1 && LayerMask::GetIgnoreLayerCollision(c0->gameObject->Layer(), c1->gameObject->Layer()))
+                        man->removeContactPoint(i);
+                }
+            }
+        }
+    }
+
+    PhysicsWorld::Impl* world;
+};
+
+// ---------------------------------------------------------------- materials
+
+float CombineMaterial(float a, float b, MaterialCombine ra, MaterialCombine rb) {
+    switch (std::max(ra, rb)) {
+        case MaterialCombine::Minimum: return std::min(a, b);
+        case MaterialCombine::Multiply: return a * b;
+        case MaterialCombine::Maximum: return std::max(a, b);
+        case MaterialCombine::Average:
+        default: return (a + b) * 0.5f;
+    }
+}
+
+namespace {
+bool ContactAdded(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int index0,
+                  const btCollisionObjectWrapper* w1, int, int index1) {
+    Collider* c0 = PhysicsWorld::Impl::ColliderOf(HandleOf(w0->getCollisionObject()), index0);
+    Collider* c1 = PhysicsWorld::Impl::ColliderOf(HandleOf(w1->getCollisionObject()), index1);
+    if (c0 && c1) {
+        cp.m_combinedFriction = CombineMaterial(c0->Friction(), c1->Friction(), c0->FrictionCombine(), c1->FrictionCombine());
+        cp.m_combinedRestitution =
+            CombineMaterial(c0->Bounciness(), c1->Bounciness(), c0->BounceCombine(), c1->BounceCombine());
+    }
+    return true;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- impl
+
+PhysicsWorld::Impl::Impl() {
+    dispatcher = std::make_unique<PhysicsDispatcher>(&config, this);
+    broadphase = std::make_unique<btDbvtBroadphase>();
+    filter = std::make_unique<LayerFilter>();
+    broadphase->getOverlappingPairCache()->setOverlapFilterCallback(filter.get());
+    world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), &solver, &config);
+    world->setGravity(ToBt(gravity));
+    // Static objects are not re-bounded every step; we update an object's bounds when it moves.
+    world->setForceUpdateAllAabbs(false);
+    gContactAddedCallback = &ContactAdded;
+    matrixVersion = LayerMask::MatrixVersion();
+}
+
+PhysicsWorld::Impl::~Impl() {
+    for (auto& b : bodies)
+        if (b->inWorld) world->removeRigidBody(b->body.get());
+    for (auto& c : colliders)
+        if (c->inWorld) world->removeCollisionObject(c->object.get());
+    for (auto& b : bodies) b->rb->data = nullptr;
+    for (auto& c : colliders) c->collider->data = nullptr;
+    world.reset();
+}
+
+Collider* PhysicsWorld::Impl::ColliderOf(const PhysicsHandle* h, int childIndex) {
+    if (!h) return nullptr;
+    if (h->collider) return h->collider;
+    if (!h->body) return nullptr;
+    const auto& s = h->body->solids;
+    if (childIndex >= 0 && childIndex < static_cast<int>(s.size())) return s[childIndex]->collider;
+    return s.size() == 1 ? s[0]->collider : nullptr;
+}
+
+RigidbodyData* PhysicsWorld::Impl::FindBody(Collider* c) const {
+    // The nearest body up the hierarchy that is in the world; a body being removed is
+    // skipped so its colliders fall through to the next one (or become static).
+    for (const Transform* t = c->transform; t; t = t->Parent())
+        if (auto* rb = t->gameObject->GetComponent<Rigidbody>())
+            if (rb->data) return rb->data;
+    return nullptr;
+}
+
+btTransform PhysicsWorld::Impl::BodyPose(const Rigidbody* rb) const {
+    return ToBt(rb->transform->Position(), rb->transform->Rotation());
+}
+
+btTransform PhysicsWorld::Impl::ColliderPose(Collider* c, const Vector3& scale) const {
+    const Transform* t = c->transform;
+    const Quaternion r = t->Rotation();
+    return ToBt(t->Position() + r * (c->Center() * scale), r);
+}
+
+void PhysicsWorld::Impl::AddObject(btCollisionObject* o) {
+    world->addCollisionObject(o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    // Resting like Bullet's own static bodies: skipped by the per-step bounds update.
+    o->setActivationState(ISLAND_SLEEPING);
+}
+
+void PhysicsWorld::Impl::RemoveObject(btCollisionObject* o) {
+    WakeTouching(o);
+    world->removeCollisionObject(o);
+}
+
+void PhysicsWorld::Impl::WakeTouching(const btCollisionObject* o) {
+    // Bullet leaves a sleeping body where it was when its support moves or goes away.
+    const int n = dispatcher->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const btCollisionObject* other = m->getBody0() == o ? m->getBody1() : m->getBody1() == o ? m->getBody0() : nullptr;
+        if (other && !other->isStaticOrKinematicObject() && m->getNumContacts() > 0)
+            const_cast<btCollisionObject*>(other)->activate(true);
+    }
+}
+
+void PhysicsWorld::Impl::ReaddObject(ColliderData* d) {
+    if (!d->inWorld) return;
+    RemoveObject(d->object.get());
+    AddObject(d->object.get());
+    MarkMoved(d->handle, false);
+}
+
+// ---- colliders
+
+void PhysicsWorld::Impl::AddCollider(Collider* c) {
+    if (c->data) return;
+    auto d = std::make_unique<ColliderData>();
+    d->collider = c;
+    d->index = colliders.size();
+    c->data = d.get();
+    colliders.push_back(std::move(d));
+    anyPending = true;
+}
+
+void PhysicsWorld::Impl::RemoveCollider(Collider* c) {
+    ColliderData* d = c->data;
+    if (!d) return;
+    if (d->pairCount > 0) DropPairs(d, true);
+    d = c->data;  // a callback above may not remove it twice, but be safe
+    if (!d) return;
+    Detach(d);
+    const size_t i = d->index;
+    c->data = nullptr;
+    if (i != colliders.size() - 1) {
+        colliders[i] = std::move(colliders.back());
+        colliders[i]->index = i;
+    }
+    colliders.pop_back();
+}
+
+void PhysicsWorld::Impl::Detach(ColliderData* d) {
+    if (d->inWorld) {
+        RemoveObject(d->object.get());
+        d->inWorld = false;
+    }
+    if (RigidbodyData* b = d->body) {
+        auto drop = [d](std::vector<ColliderData*>& v) { v.erase(std::remove(v.begin(), v.end(), d), v.end()); };
+        if (d->childIndex >= 0) {
+            drop(b->solids);
+            // The compound must not keep a shape the collider is about to free.
+            if (b->compound && d->shape) b->compound->removeChildShape(d->shape.get());
+            b->dirty = true;
+            anyPending = true;
+        } else {
+            drop(b->triggers);
+        }
+    }
+    d->body = nullptr;
+    d->childIndex = -1;
+}
+
+void PhysicsWorld::Impl::Build(ColliderData* d) {
+    Collider* c = d->collider;
+    Detach(d);
+    d->pending = false;
+    const Vector3 scale = c->transform->LossyScale();
+    d->seenScale = scale;
+    d->seenVersion = c->transform->WorldVersion();
+    d->seenLayerVersion = c->gameObject->layerVersion;
+    d->object.reset();
+    d->shape = c->CreateShape(scale);
+    if (!d->shape) return;
+    d->trigger = c->IsTrigger();
+    RigidbodyData* b = FindBody(c);
+    d->body = b;
+
+    PhysicsHandle& h = d->handle;
+    h = PhysicsHandle{};
+    h.collider = c;
+    h.body = b;
+    h.owner = c->gameObject;
+    h.trigger = d->trigger;
+    const int layer = c->gameObject->Layer();
+    h.layerBits = 1u << layer;
+    h.collideMask = LayerMask::CollisionMaskOf(layer);
+
+    if (!b || d->trigger) {
+        d->object = std::make_unique<btCollisionObject>();
+        d->object->setCollisionShape(d->shape.get());
+        d->object->setUserPointer(&h);
+        int flags = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+        if (d->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        d->object->setCollisionFlags(flags);
+        d->object->setFriction(c->Friction());
+        d->object->setRestitution(c->Bounciness());
+        d->object->setWorldTransform(ColliderPose(c, scale));
+        AddObject(d->object.get());
+        d->inWorld = true;
+        MarkMoved(h, false);
+        if (b) b->triggers.push_back(d);
+    } else {
+        if (c->IsConcave() && !b->rb->IsKinematic())
+            Log::Warning("MeshCollider on '{}': a triangle mesh only collides with convex shapes when its body moves",
+                         c->gameObject->name);
+        d->childIndex = static_cast<int>(b->solids.size());
+        b->solids.push_back(d);
+        b->dirty = true;
+    }
+}
+
+// ---- bodies
+
+void PhysicsWorld::Impl::AddBody(Rigidbody* rb) {
+    if (rb->data) return;
+    auto b = std::make_unique<RigidbodyData>();
+    b->rb = rb;
+    b->index = bodies.size();
+    rb->data = b.get();
+    RigidbodyData* raw = b.get();
+    bodies.push_back(std::move(b));
+    anyPending = true;
+    // Colliders below that now belong to this body move over to it.
+    for (Collider* c : rb->gameObject->GetComponentsInChildren<Collider>())
+        if (ColliderData* d = c->data)
+            if (FindBody(c) == raw && d->body != raw) d->pending = true;
+}
+
+void PhysicsWorld::Impl::RemoveBody(Rigidbody* rb) {
+    RigidbodyData* b = rb->data;
+    if (!b) return;
+    std::vector<ColliderData*> attached = b->solids;
+    attached.insert(attached.end(), b->triggers.begin(), b->triggers.end());
+    for (ColliderData* d : attached) {
+        Detach(d);
+        d->pending = true;
+        anyPending = true;
+    }
+    if (b->inWorld) {
+        WakeTouching(b->body.get());
+        world->removeRigidBody(b->body.get());
+    }
+    rb->pendingVelocity = b->body ? FromBt(b->body->getLinearVelocity()) : rb->pendingVelocity;
+    rb->pendingAngularVelocity = b->body ? FromBt(b->body->getAngularVelocity()) : rb->pendingAngularVelocity;
+    const size_t i = b->index;
+    rb->data = nullptr;
+    if (i != bodies.size() - 1) {
+        bodies[i] = std::move(bodies.back());
+        bodies[i]->index = i;
+    }
+    bodies.pop_back();
+}
+
+namespace {
+// Diagonal inertia of a shape at unit orientation, for shapes Bullet has no formula for.
+btVector3 BoxInertia(const btCollisionShape* s, btScalar mass) {
+    btVector3 mn, mx;
+    s->getAabb(btTransform::getIdentity(), mn, mx);
+    btVector3 e = mx - mn;
+    return btVector3(e.y() * e.y() + e.z() * e.z(), e.x() * e.x() + e.z() * e.z(), e.x() * e.x() + e.y() * e.y()) *
+           (mass / 12.0f);
+}
+}  // namespace
+
+void PhysicsWorld::Impl::RebuildBody(RigidbodyData* b) {
+    Rigidbody* rb = b->rb;
+    b->dirty = false;
+    btVector3 lv = ToBt(rb->pendingVelocity), av = ToBt(rb->pendingAngularVelocity);
+    if (b->body) {
+        lv = b->body->getLinearVelocity();
+        av = b->body->getAngularVelocity();
+    }
+    if (b->inWorld) {
+        WakeTouching(b->body.get());
+        world->removeRigidBody(b->body.get());
+        b->inWorld = false;
+    }
+    const btTransform pose = BodyPose(rb);
+    const btTransform inv = pose.inverse();
+    const Vector3 scale = rb->transform->LossyScale();
+
+    // Child poses in the body frame, and the volume-weighted centre.
+    std::vector<float> volumes(b->solids.size());
+    float totalVolume = 0;
+    btVector3 weighted(0, 0, 0);
+    for (size_t i = 0; i < b->solids.size(); ++i) {
+        ColliderData* d = b->solids[i];
+        d->childIndex = static_cast<int>(i);
+        d->childPose = inv * ColliderPose(d->collider, d->seenScale);
+        volumes[i] = std::max(1e-6f, d->collider->Volume(d->seenScale));
+        totalVolume += volumes[i];
+        weighted += d->childPose.getOrigin() * volumes[i];
+    }
+    if (rb->autoCenterOfMass) b->com = totalVolume > 0 ? FromBt(weighted / totalVolume) : Vector3(0.0f);
+    else b->com = rb->customCenterOfMass * scale;
+    const btVector3 com = ToBt(b->com);
+
+    auto compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b->solids.size()));
+    const float mass = rb->IsKinematic() ? 0.0f : std::max(1e-7f, rb->Mass());
+    btVector3 inertia(0, 0, 0);
+    for (size_t i = 0; i < b->solids.size(); ++i) {
+        ColliderData* d = b->solids[i];
+        btTransform child = d->childPose;
+        child.setOrigin(child.getOrigin() - com);
+        compound->addChildShape(child, d->shape.get());
+        const float m = std::max(1e-7f, rb->Mass()) * volumes[i] / totalVolume;
+        btVector3 local(0, 0, 0);
+        if (d->collider->IsConcave()) local = BoxInertia(d->shape.get(), m);
+        else d->shape->calculateLocalInertia(m, local);
+        const btMatrix3x3& r = child.getBasis();
+        const btVector3 o = child.getOrigin();
+        for (int k = 0; k < 3; ++k) {
+            btScalar rotated = 0;
+            for (int j = 0; j < 3; ++j) rotated += r[k][j] * r[k][j] * local[j];
+            inertia[k] += rotated + m * (o.length2() - o[k] * o[k]);
+        }
+    }
+    PhysicsHandle& h = b->handle;
+    h = PhysicsHandle{};
+    h.body = b;
+    h.owner = rb->gameObject;
+    h.dynamic = !rb->IsKinematic();
+    h.collides = !b->solids.empty();
+    h.layerBits = 0;
+    h.collideMask = 0;
+    UpdateHandleLayers(b);
+    if (b->solids.empty()) {
+        if (!b->placeholder) b->placeholder = std::make_unique<btSphereShape>(0.05f);
+        inertia = btVector3(1, 1, 1) * (0.1f * std::max(1e-7f, rb->Mass()));
+    }
+    for (int k = 0; k < 3; ++k) inertia[k] = std::max(inertia[k], btScalar(1e-7));
+    btCollisionShape* shape = b->solids.empty() ? static_cast<btCollisionShape*>(b->placeholder.get()) : compound.get();
+
+    if (!b->body) {
+        btRigidBody::btRigidBodyConstructionInfo ci(mass, nullptr, shape,
+                                                    rb->IsKinematic() ? btVector3(0, 0, 0) : inertia);
+        b->body = std::make_unique<btRigidBody>(ci);
+        b->body->setUserPointer(&b->handle);
+    } else {
+        b->body->setCollisionShape(shape);
+        b->body->setMassProps(mass, rb->IsKinematic() ? btVector3(0, 0, 0) : inertia);
+    }
+    b->compound = std::move(compound);  // the old compound goes only now that nothing uses it
+    btRigidBody* body = b->body.get();
+    int flags = btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK;
+    if (rb->IsKinematic()) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+    body->setCollisionFlags(flags);
+    if (!b->solids.empty()) {
+        const Collider* first = b->solids[0]->collider;
+        body->setFriction(first->Friction());
+        body->setRestitution(first->Bounciness());
+    }
+    btTransform world0 = pose;
+    world0.setOrigin(pose * com);
+    body->setCenterOfMassTransform(world0);
+    body->setInterpolationWorldTransform(world0);
+    body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    ApplyBodySettings(b);
+    if (rb->IsKinematic()) {
+        body->forceActivationState(DISABLE_DEACTIVATION);
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+    } else {
+        body->forceActivationState(ACTIVE_TAG);
+        body->setDeactivationTime(0);
+        body->setLinearVelocity(lv * body->getLinearFactor());
+        body->setAngularVelocity(av * body->getAngularFactor());
+        // Swept-sphere CCD so fast falls do not pass through thin platforms.
+        btVector3 mn, mx;
+        shape->getAabb(btTransform::getIdentity(), mn, mx);
+        const btVector3 e = mx - mn;
+        const float minExtent = std::max(0.01f, std::min({e.x(), e.y(), e.z()}));
+        body->setCcdMotionThreshold(minExtent * 0.5f);
+        body->setCcdSweptSphereRadius(minExtent * 0.4f);
+    }
+    body->setSleepingThresholds(0.1f, 0.1f);
+    world->addRigidBody(body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    b->inWorld = true;
+    b->seenVersion = rb->transform->WorldVersion();
+    MarkMoved(h, false);
+    for (ColliderData* d : b->triggers) d->handle.body = b;
+}
+
+void PhysicsWorld::Impl::UpdateHandleLayers(RigidbodyData* b) {
+    PhysicsHandle& h = b->handle;
+    h.layerBits = 0;
+    h.collideMask = 0;
+    int first = -1;
+    h.mixedLayers = false;
+    for (ColliderData* d : b->solids) {
+        const int layer = d->collider->gameObject->Layer();
+        if (first < 0) first = layer;
+        else if (layer != first) h.mixedLayers = true;
+        h.layerBits |= 1u << layer;
+        h.collideMask |= LayerMask::CollisionMaskOf(layer);
+    }
+    if (b->solids.empty()) {
+        const int layer = b->rb->gameObject->Layer();
+        h.layerBits = 1u << layer;
+        h.collideMask = LayerMask::CollisionMaskOf(layer);
+    }
+}
+
+void PhysicsWorld::Impl::ApplyBodySettings(RigidbodyData* b) {
+    Rigidbody* rb = b->rb;
+    btRigidBody* body = b->body.get();
+    if (!body) return;
+    const RigidbodyConstraints c = rb->Constraints();
+    auto free = [c](RigidbodyConstraints f) { return HasAny(c, f) ? 0.0f : 1.0f; };
+    body->setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX), free(RigidbodyConstraints::FreezePositionY),
+                                    free(RigidbodyConstraints::FreezePositionZ)));
+    body->setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX), free(RigidbodyConstraints::FreezeRotationY),
+                                     free(RigidbodyConstraints::FreezeRotationZ)));
+    body->setGravity(rb->UseGravity() && !rb->IsKinematic() ? ToBt(gravity) : btVector3(0, 0, 0));
+    // Bullet damps by (1 - d)^dt; this d gives v / (1 + drag × dt) per step.
+    const float dt = std::max(1e-4f, lastDt);
+    auto damping = [dt](float drag) {
+        if (drag <= 0) return 0.0f;
+        return std::clamp(1.0f - std::pow(1.0f + drag * dt, -1.0f / dt), 0.0f, 1.0f);
+    };
+    body->setDamping(damping(rb->Drag()), damping(rb->AngularDrag()));
+}
+
+void PhysicsWorld::Impl::TeleportBody(RigidbodyData* b) {
+    btRigidBody* body = b->body.get();
+    const btTransform pose = BodyPose(b->rb);
+    btTransform t = pose;
+    t.setOrigin(pose * ToBt(b->com));
+    body->setCenterOfMassTransform(t);
+    body->setInterpolationWorldTransform(t);
+    if (!b->rb->IsKinematic()) body->activate(true);
+    else WakeTouching(body);
+    world->updateSingleAabb(body);
+    b->seenVersion = b->rb->transform->WorldVersion();
+    MarkMoved(b->handle, false);
+}
+
+// ---- sync
+
+void PhysicsWorld::Impl::Sync(bool pollTransforms) {
+    if (matrixVersion != LayerMask::MatrixVersion()) {
+        matrixVersion = LayerMask::MatrixVersion();
+        // Pairs were filtered by the old matrix: rebuild every pair with the new one.
+        for (auto& d : colliders)
+            if (!d->pending && d->shape) {
+                const int layer = d->collider->gameObject->Layer();
+                d->handle.collideMask = LayerMask::CollisionMaskOf(layer);
+                ReaddObject(d.get());
+            }
+        for (auto& b : bodies) b->dirty = true;
+        anyPending = true;
+    }
+    if (pollTransforms) {
+        for (auto& bp : bodies) {
+            RigidbodyData* b = bp.get();
+            if (b->inWorld && b->rb->transform->WorldVersion() != b->seenVersion) TeleportBody(b);
+        }
+        for (auto& dp : colliders) {
+            ColliderData* d = dp.get();
+            if (d->pending) continue;
+            Collider* c = d->collider;
+            const uint32_t lv = c->gameObject->layerVersion;
+            if (lv != d->seenLayerVersion) {
+                d->seenLayerVersion = lv;
+                const int layer = c->gameObject->Layer();
+                d->handle.layerBits = 1u << layer;
+                d->handle.collideMask = LayerMask::CollisionMaskOf(layer);
+                if (d->inWorld) ReaddObject(d);
+                else if (d->body) d->body->dirty = true;
+                anyPending = true;
+            }
+            const uint64_t v = c->transform->WorldVersion();
+            if (v == d->seenVersion) continue;
+            d->seenVersion = v;
+            const Vector3 scale = c->transform->LossyScale();
+            if (scale != d->seenScale || FindBody(c) != d->body) {
+                d->pending = true;
+                anyPending = true;
+                continue;
+            }
+            if (!d->shape) continue;
+            if (d->inWorld) {
+                d->object->setWorldTransform(ColliderPose(c, scale));
+                world->updateSingleAabb(d->object.get());
+                MarkMoved(d->handle, false);
+                if (!d->trigger) WakeTouching(d->object.get());
+            } else if (d->body && d->childIndex >= 0 && d->body->compound && !d->body->dirty) {
+                RigidbodyData* b = d->body;
+                btTransform rel = BodyPose(b->rb).inverse() * ColliderPose(c, scale);
+                if (!(rel.getOrigin() - d->childPose.getOrigin()).fuzzyZero() ||
+                    !(rel.getBasis()[0] - d->childPose.getBasis()[0]).fuzzyZero() ||
+                    !(rel.getBasis()[1] - d->childPose.getBasis()[1]).fuzzyZero()) {
+                    d->childPose = rel;
+                    btTransform child = rel;
+                    child.setOrigin(rel.getOrigin() - ToBt(b->com));
+                    if (d->childIndex < b->compound->getNumChildShapes())
+                        b->compound->updateChildTransform(d->childIndex, child, true);
+                    if (b->inWorld) world->updateSingleAabb(b->body.get());
+                    MarkMoved(b->handle, false);
+                }
+            }
+        }
+    }
+    if (!anyPending) return;
+    anyPending = false;
+    // Colliders first (they join bodies), then the bodies whose make-up changed.
+    for (size_t i = 0; i < colliders.size(); ++i)
+        if (colliders[i]->pending) Build(colliders[i].get());
+    for (auto& b : bodies)
+        if (b->dirty || !b->body) RebuildBody(b.get());
+}
+
+// ---- step
+
+void PhysicsWorld::Impl::PullBody(RigidbodyData* b) {
+    Rigidbody* rb = b->rb;
+    btRigidBody* body = b->body.get();
+    const btTransform& t = body->getCenterOfMassTransform();
+    const Quaternion q = FromBt(t.getRotation());
+    const Vector3 p = FromBt(t.getOrigin()) - q * b->com;
+    rb->transform->SetPositionAndRotation(p, q);
+    b->seenVersion = rb->transform->WorldVersion();
+    for (ColliderData* d : b->solids) d->seenVersion = d->collider->transform->WorldVersion();
+    for (ColliderData* d : b->triggers) {
+        Collider* c = d->collider;
+        d->seenVersion = c->transform->WorldVersion();
+        d->object->setWorldTransform(ColliderPose(c, d->seenScale));
+        world->updateSingleAabb(d->object.get());
+        MarkMoved(d->handle, true);
+    }
+}
+
+void PhysicsWorld::Impl::Step(float dt) {
+    if (dt <= 0) return;
+    if (dt != lastDt) {
+        lastDt = dt;
+        for (auto& b : bodies)
+            if (b->body) ApplyBodySettings(b.get());
+    }
+    Sync(true);
+    stepping = true;
+
+    for (auto& bp : bodies) {
+        RigidbodyData* b = bp.get();
+        btRigidBody* body = b->body.get();
+        if (!b->inWorld) continue;
+        if (b->hasMovePosition || b->hasMoveRotation) {
+            const btTransform now = BodyPose(b->rb);
+            btTransform target = now;
+            if (b->hasMovePosition) target.setOrigin(ToBt(b->movePosition));
+            if (b->hasMoveRotation) target.setRotation(ToBt(b->moveRotation));
+            btTransform comTarget = target;
+            comTarget.setOrigin(target * ToBt(b->com));
+            if (b->rb->IsKinematic()) {
+                // Only the world pose moves: Bullet derives the body's velocity from the
+                // interpolation pose it had, which is what carries riders along.
+                body->setWorldTransform(comTarget);
+                b->movedKinematic = true;
+                const btTransform toTarget = target * now.inverse();
+                for (ColliderData* d : b->triggers) {
+                    d->object->setWorldTransform(toTarget * ColliderPose(d->collider, d->seenScale));
+                    world->updateSingleAabb(d->object.get());
+                    MarkMoved(d->handle, false);
+                }
+            } else {
+                body->setCenterOfMassTransform(comTarget);
+                body->activate(true);
+            }
+            MarkMoved(b->handle, false);
+        }
+        if (!b->rb->IsKinematic()) {
+            b->preVelocity = body->getLinearVelocity();
+            b->preStep = body->getCenterOfMassTransform();
+        }
+    }
+
+    world->stepSimulation(dt, 0, dt);
+
+    for (auto& bp : bodies) {
+        RigidbodyData* b = bp.get();
+        if (!b->inWorld) continue;
+        btRigidBody* body = b->body.get();
+        Rigidbody* rb = b->rb;
+        if (rb->IsKinematic()) {
+            if (b->movedKinematic) {
+                const btTransform& t = body->getWorldTransform();
+                const Quaternion q = FromBt(t.getRotation());
+                rb->transform->SetPositionAndRotation(FromBt(t.getOrigin()) - q * b->com, q);
+                b->seenVersion = rb->transform->WorldVersion();
+                for (ColliderData* d : b->solids) d->seenVersion = d->collider->transform->WorldVersion();
+                for (ColliderData* d : b->triggers) d->seenVersion = d->collider->transform->WorldVersion();
+            }
+            b->movedKinematic = false;
+        } else if (body->isActive() || b->hasMovePosition || b->hasMoveRotation) {
+            // Frozen axes are held exactly where the step found them.
+            const RigidbodyConstraints c = rb->Constraints();
+            if (c != RigidbodyConstraints::None) {
+                btTransform t = body->getCenterOfMassTransform();
+                btVector3 o = t.getOrigin();
+                btVector3 v = body->getLinearVelocity();
+                const RigidbodyConstraints axes[3] = {RigidbodyConstraints::FreezePositionX,
+                                                      RigidbodyConstraints::FreezePositionY,
+                                                      RigidbodyConstraints::FreezePositionZ};
+                for (int k = 0; k < 3; ++k)
+                    if (HasAny(c, axes[k])) {
+                        o[k] = b->preStep.getOrigin()[k];
+                        v[k] = 0;
+                    }
+                t.setOrigin(o);
+                if ((c & RigidbodyConstraints::FreezeRotation) == RigidbodyConstraints::FreezeRotation) {
+                    t.setBasis(b->preStep.getBasis());
+                    body->setAngularVelocity(btVector3(0, 0, 0));
+                }
+                body->setCenterOfMassTransform(t);
+                body->setLinearVelocity(v);
+            }
+            const btVector3 w = body->getAngularVelocity();
+            const float maxW = rb->MaxAngularVelocity();
+            if (w.length2() > maxW * maxW) body->setAngularVelocity(w * (maxW / w.length()));
+            PullBody(b);
+        }
+        b->hasMovePosition = b->hasMoveRotation = false;
+    }
+    stepping = false;
+    ComputeContacts();
+    ++currentStep;
+    Deliver();
+}
+
+// ---------------------------------------------------------------- contacts and events
+
+void PhysicsWorld::Impl::ComputeContacts() {
+    const uint64_t step = currentStep;
+    for (auto& [k, c] : candidates) c.points.clear();
+    candidates.clear();
+    const int n = dispatcher->getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+        const int np = m->getNumContacts();
+        if (np == 0) continue;
+        const PhysicsHandle* h0 = HandleOf(m->getBody0());
+        const PhysicsHandle* h1 = HandleOf(m->getBody1());
+        if (!h0 || !h1) continue;
+        for (int j = 0; j < np; ++j) {
+            const btManifoldPoint& p = m->getContactPoint(j);
+            Collider* c0 = ColliderOf(h0, p.m_index0);
+            Collider* c1 = ColliderOf(h1, p.m_index1);
+            if (!c0 || !c1 || c0 == c1) continue;
+            const uint64_t key = PairKey(c0, c1);
+            Candidate& cand = candidates[key];
+            if (!cand.a) {
+                const bool c0First = c0->InstanceId() < c1->InstanceId();
+                cand.a = c0First ? c0 : c1;
+                cand.b = c0First ? c1 : c0;
+                cand.trigger = h0->trigger || h1->trigger;
+            }
+            cand.minDistance = std::min(cand.minDistance, static_cast<float>(p.getDistance()));
+            if (!cand.trigger) {
+                // Bullet's normal points from body 1 to body 0.
+                const bool aIs0 = cand.a == c0;
+                ContactPoint cp;
+                cp.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+                cp.normal = FromBt(aIs0 ? p.m_normalWorldOnB : -p.m_normalWorldOnB);
+                cp.separation = p.getDistance();
+                cp.thisCollider = cand.a;
+                cp.otherCollider = cand.b;
+                cand.points.push_back(cp);
+                cand.impulse += cp.normal * static_cast<float>(p.getAppliedImpulse());
+            }
+        }
+    }
+
+    events.clear();
+    for (auto& [key, cand] : candidates) {
+        auto it = pairs.find(key);
+        const bool existing = it != pairs.end() && it->second.trigger == cand.trigger;
+        const bool touching = cand.trigger ? cand.minDistance < (existing ? kTriggerKeepDistance : 1e-6f)
+                                           : (existing || cand.minDistance < kContactDistance);
+        if (!touching) continue;
+        if (existing) {
+            it->second.seenStep = step;
+            if (cand.trigger) events.push_back({PendingEvent::TriggerStay, key, cand.a, cand.b, {}, {}});
+            continue;
+        }
+        if (it != pairs.end()) continue;  // changed kind this step: let it end first
+        PhysicsPair pair;
+        pair.a = cand.a;
+        pair.b = cand.b;
+        pair.trigger = cand.trigger;
+        pair.seenStep = step;
+        pairs.emplace(key, pair);
+        cand.a->data->pairCount++;
+        cand.b->data->pairCount++;
+        if (cand.trigger) {
+            events.push_back({PendingEvent::TriggerEnter, key, cand.a, cand.b, {}, {}});
+            continue;
+        }
+        PendingEvent e{PendingEvent::CollisionEnter, key, cand.a, cand.b, {}, {}};
+        auto fill = [](Collision& col, Collider* other, bool flip, const Candidate& cd) {
+            col.collider = other;
+            col.rigidbody = other->AttachedRigidbody();
+            col.gameObject = other->gameObject;
+            Rigidbody* orb = other->AttachedRigidbody();
+            col.transform = orb ? orb->transform : other->transform;
+            col.contacts = cd.points;
+            if (flip)
+                for (ContactPoint& cp : col.contacts) {
+                    cp.normal = -cp.normal;
+                    std::swap(cp.thisCollider, cp.otherCollider);
+                }
+            col.impulse = flip ? -cd.impulse : cd.impulse;
+        };
+        fill(e.forA, cand.b, false, cand);
+        fill(e.forB, cand.a, true, cand);
+        auto pre = [](Collider* c) {
+            if (ColliderData* d = c->data)
+                if (d->body && d->body->body && !d->body->rb->IsKinematic()) return FromBt(d->body->preVelocity);
+            if (Rigidbody* rb = c->AttachedRigidbody()) return rb->Velocity();
+            return Vector3(0.0f);
+        };
+        const Vector3 va = pre(cand.a), vb = pre(cand.b);
+        e.forA.relativeVelocity = vb - va;
+        e.forB.relativeVelocity = va - vb;
+        events.push_back(std::move(e));
+    }
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        if (it->second.seenStep == step) {
+            ++it;
+            continue;
+        }
+        if (it->second.trigger) events.push_back({PendingEvent::TriggerExit, it->first, it->second.a, it->second.b, {}, {}});
+        if (Collider* a = it->second.a.Get())
+            if (a->data) a->data->pairCount--;
+        if (Collider* b = it->second.b.Get())
+            if (b->data) b->data->pairCount--;
+        it = pairs.erase(it);
+    }
+}
+
+namespace {
+// Running behaviours on the collider's object and, if different, its body's object.
+std::vector<Ref<Behaviour>> Receivers(Collider* c) {
+    std::vector<Ref<Behaviour>> out;
+    auto add = [&out](GameObject* go) {
+        if (!go || !go->IsAlive() || !go->ActiveInHierarchy()) return;
+        for (auto& comp : go->Components()) {
+            auto* b = dynamic_cast<Behaviour*>(comp.get());
+            if (b && b->running && !dynamic_cast<Collider*>(b)) out.emplace_back(b);
+        }
+    };
+    add(c->gameObject);
+    Rigidbody* rb = c->data && c->data->body ? c->data->body->rb : c->AttachedRigidbody();
+    if (rb && rb->gameObject != c->gameObject) add(rb->gameObject);
+    return out;
+}
+
+enum class TriggerHook { Enter, Stay, Exit };
+
+void SendTrigger(TriggerHook hook, const Ref<Collider>& self, const Ref<Collider>& other) {
+    Collider* s = self.Get();
+    if (!s || !other) return;
+    for (auto& r : Receivers(s)) {
+        Behaviour* b = r.Get();
+        Collider* o = other.Get();
+        if (!b || !b->running || !o) continue;
+        switch (hook) {
+            case TriggerHook::Enter: b->OnTriggerEnter(o); break;
+            case TriggerHook::Stay: b->OnTriggerStay(o); break;
+            case TriggerHook::Exit: b->OnTriggerExit(o); break;
+        }
+    }
+}
+
+void SendCollision(const Ref<Collider>& self, const Collision& col) {
+    Collider* s = self.Get();
+    if (!s || !col.collider) return;
+    for (auto& r : Receivers(s)) {
+        Behaviour* b = r.Get();
+        if (b && b->running && col.collider) b->OnCollisionEnter(col);
+    }
+}
+}  // namespace
+
+void PhysicsWorld::Impl::Deliver() {
+    if (events.empty()) return;
+    std::vector<PendingEvent> list;
+    list.swap(events);
+    // Exits first, so a collider that left one trigger and entered another hears it in order.
+    std::stable_partition(list.begin(), list.end(), [](const PendingEvent& e) { return e.kind == PendingEvent::TriggerExit; });
+    for (PendingEvent& e : list) {
+        if (e.kind != PendingEvent::TriggerExit && !pairs.count(e.key)) continue;  // ended by a callback meanwhile
+        switch (e.kind) {
+            case PendingEvent::TriggerEnter:
+                SendTrigger(TriggerHook::Enter, e.a, e.b);
+                SendTrigger(TriggerHook::Enter, e.b, e.a);
+                break;
+            case PendingEvent::TriggerStay:
+                SendTrigger(TriggerHook::Stay, e.a, e.b);
+                SendTrigger(TriggerHook::Stay, e.b, e.a);
+                break;
+            case PendingEvent::TriggerExit:
+                SendTrigger(TriggerHook::Exit, e.a, e.b);
+                SendTrigger(TriggerHook::Exit, e.b, e.a);
+                break;
+            case PendingEvent::CollisionEnter:
+                SendCollision(e.a, e.forA);
+                SendCollision(e.b, e.forB);
+                break;
+        }
+    }
+    if (events.empty()) events.swap(list);  // keep the allocation
+    events.clear();
+}
+
+void PhysicsWorld::Impl::DropPairs(ColliderData* d, bool deliverExits) {
+    Collider* c = d->collider;
+    std::vector<PhysicsPair> ended;
+    for (auto it = pairs.begin(); it != pairs.end();) {
+        Collider* a = it->second.a.RawUnchecked();
+        Collider* b = it->second.b.RawUnchecked();
+        if (a != c && b != c) {
+            ++it;
+            continue;
+        }
+        if (Collider* x = it->second.a.Get())
+            if (x->data) x->data->pairCount--;
+        if (Collider* x = it->second.b.Get())
+            if (x->data) x->data->pairCount--;
+        if (it->second.trigger) ended.push_back(it->second);
+        it = pairs.erase(it);
+    }
+    if (!deliverExits) return;
+    for (PhysicsPair& p : ended) {
+        SendTrigger(TriggerHook::Exit, p.a, p.b);
+        SendTrigger(TriggerHook::Exit, p.b, p.a);
+    }
+}
+
+// ---------------------------------------------------------------- system
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) { g_world = this; }
+
+PhysicsWorld::~PhysicsWorld() {
+    if (g_world == this) g_world = nullptr;
+}
+
+PhysicsWorld* PhysicsWorld::Current() { return g_world; }
+
+Vector3 PhysicsWorld::Gravity() const { return impl_->gravity; }
+
+void PhysicsWorld::SetGravity(const Vector3& g) {
+    impl_->gravity = g;
+    impl_->world->setGravity(ToBt(g));
+    for (auto& b : impl_->bodies)
+        if (b->body) {
+            impl_->ApplyBodySettings(b.get());
+            if (!b->rb->IsKinematic()) b->body->activate(true);
+        }
+}
+
+void PhysicsWorld::PhysicsStep(float dt) { impl_->Step(dt); }
+
+void PhysicsWorld::ObjectDestroyed(Object* obj) {
+    // Normally gone already (disabled before destruction); this covers any other path.
+    if (auto* c = dynamic_cast<Collider*>(obj)) {
+        if (c->data) impl_->RemoveCollider(c);
+    } else if (auto* rb = dynamic_cast<Rigidbody*>(obj)) {
+        if (rb->data) impl_->RemoveBody(rb);
+    }
+}
+
+void PhysicsWorld::SyncTransforms() { impl_->Sync(true); }
+
+void PhysicsWorld::AddCollider(Collider* c) { impl_->AddCollider(c); }
+void PhysicsWorld::RemoveCollider(Collider* c) { impl_->RemoveCollider(c); }
+void PhysicsWorld::ColliderChanged(Collider* c) {
+    if (ColliderData* d = c->data) {
+        if (d->shape && d->trigger != c->IsTrigger() && d->pairCount > 0) impl_->DropPairs(d, true);
+        if ((d = c->data)) {
+            d->pending = true;
+            impl_->anyPending = true;
+        }
+    }
+}
+void PhysicsWorld::AddBody(Rigidbody* rb) { impl_->AddBody(rb); }
+void PhysicsWorld::RemoveBody(Rigidbody* rb) { impl_->RemoveBody(rb); }
+void PhysicsWorld::BodyChanged(Rigidbody* rb, bool rebuild) {
+    RigidbodyData* b = rb->data;
+    if (!b) return;
+    if (rebuild || !b->body) {
+        b->dirty = true;
+        impl_->anyPending = true;
+        return;
+    }
+    impl_->ApplyBodySettings(b);
+    btRigidBody* body = b->body.get();
+    if (!rb->IsKinematic()) {
+        body->setLinearVelocity(body->getLinearVelocity() * body->getLinearFactor());
+        body->setAngularVelocity(body->getAngularVelocity() * body->getAngularFactor());
+        body->activate(true);
+    }
+}
+
+int PhysicsWorld::ColliderCount() const { return static_cast<int>(impl_->colliders.size()); }
+int PhysicsWorld::BodyCount() const { return static_cast<int>(impl_->bodies.size()); }
+int PhysicsWorld::ContactPairCount() const { return static_cast<int>(impl_->pairs.size()); }
+uint64_t PhysicsWorld::StepCount() const { return impl_->currentStep - 1; }
+
+}  // namespace engine
