@@ -1,0 +1,20 @@
+#pragma once
+// Bridge from the SDL event queue to Input.
+//
+// The window host calls HandleSdlEvent for every event it polls (keyboard, mouse, wheel,
+// finger, game-controller device and window-size events; others are ignored). Events are
+// queued and applied, in order, at the start of the next Engine::Frame by the input
+// system's FrameBegin, which also rolls the per-frame edges. So the host does NOT need to
+// call BeginFrame when it runs an Engine.
+//
+// BeginFrame is for a host that reads Input without running Engine::Frame (a tool loop):
+// it applies the queued events and rolls the frame. Calling it in a frame that also runs
+// Engine::Frame is harmless: the frame is rolled once.
+#include <SDL2/SDL_events.h>
+
+namespace engine::input {
+
+void HandleSdlEvent(const SDL_Event& e);
+void BeginFrame();
+
+}  // namespace engine::input

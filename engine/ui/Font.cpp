@@ -1,0 +1,196 @@
+#include "engine/ui/Font.h"
+#include "engine/core/Log.h"
+#include <fstream>
+#include <iterator>
+#include <unordered_map>
+#include <vector>
+
+#define STBTT_STATIC
+#define STB_TRUETYPE_IMPLEMENTATION
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#include <stb/stb_truetype.h>
+#pragma GCC diagnostic pop
+
+namespace engine::ui {
+
+namespace {
+constexpr int kPad = 1;  // empty pixels around each glyph, so bilinear sampling does not bleed
+constexpr int kFirstSize = 512, kMaxSize = 4096;
+
+// Shelf packer over the shared atlas texture.
+struct GlyphAtlas {
+    std::shared_ptr<UiTexture> texture = std::make_shared<UiTexture>(kFirstSize, kFirstSize);
+    int shelfX = 0, shelfY = 0, shelfH = 0;
+    uint64_t generation = 1;
+
+    // Finds room for w x h pixels; false when the atlas is at its largest and full.
+    bool Place(int w, int h, int& outX, int& outY) {
+        for (;;) {
+            int size = texture->width;
+            if (shelfX + w > size) {
+                shelfY += shelfH;
+                shelfX = 0;
+                shelfH = 0;
+            }
+            if (w <= size && shelfY + h <= size) {
+                outX = shelfX;
+                outY = shelfY;
+                shelfX += w;
+                shelfH = std::max(shelfH, h);
+                return true;
+            }
+            if (size >= kMaxSize) return false;
+            Grow();
+        }
+    }
+    void Grow() {
+        int old = texture->width, size = old * 2;
+        std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4, 0);
+        for (int y = 0; y < old; ++y)
+            std::copy_n(&texture->rgba[static_cast<size_t>(y) * old * 4], old * 4, &px[static_cast<size_t>(y) * size * 4]);
+        texture->rgba.swap(px);
+        texture->width = texture->height = size;
+        texture->MarkChanged();
+    }
+    void Reset() {
+        std::fill(texture->rgba.begin(), texture->rgba.end(), uint8_t{0});
+        texture->MarkChanged();
+        shelfX = shelfY = shelfH = 0;
+        ++generation;
+    }
+};
+GlyphAtlas& TheAtlas() {
+    static GlyphAtlas a;
+    return a;
+}
+
+uint64_t GlyphKey(uint32_t cp, int px) { return (static_cast<uint64_t>(px) << 32) | cp; }
+}  // namespace
+
+struct Font::Impl {
+    std::vector<unsigned char> data;
+    stbtt_fontinfo info{};
+    int ascent = 0, descent = 0, lineGap = 0;
+    std::unordered_map<uint64_t, Glyph> glyphs;
+    uint64_t generation = 0;
+
+    float Scale(int px) const { return stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(px)); }
+};
+
+Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Font::~Font() = default;
+
+Font* Font::Get(FontStyle style) {
+    static std::unique_ptr<Font> fonts[2];
+    static bool tried[2] = {false, false};
+    int i = style == FontStyle::Bold ? 1 : 0;
+    if (tried[i]) return fonts[i].get();
+    tried[i] = true;
+    const char* path = i ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+                         : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    std::ifstream f(path, std::ios::binary);
+    auto impl = std::make_unique<Impl>();
+    if (f) impl->data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    if (impl->data.empty() ||
+        !stbtt_InitFont(&impl->info, impl->data.data(), stbtt_GetFontOffsetForIndex(impl->data.data(), 0))) {
+        Log::Error("{}: cannot load the font; text will not be drawn", path);
+        return nullptr;
+    }
+    stbtt_GetFontVMetrics(&impl->info, &impl->ascent, &impl->descent, &impl->lineGap);
+    fonts[i].reset(new Font(std::move(impl)));
+    return fonts[i].get();
+}
+
+float Font::Ascent(int px) const { return impl_->ascent * impl_->Scale(px); }
+float Font::Descent(int px) const { return impl_->descent * impl_->Scale(px); }
+float Font::LineHeight(int px) const { return (impl_->ascent - impl_->descent + impl_->lineGap) * impl_->Scale(px); }
+
+float Font::Advance(uint32_t cp, int px) const {
+    int adv = 0, lsb = 0;
+    stbtt_GetCodepointHMetrics(&impl_->info, static_cast<int>(cp), &adv, &lsb);
+    return adv * impl_->Scale(px);
+}
+
+const Glyph& Font::GetGlyph(uint32_t cp, int px) {
+    GlyphAtlas& atlas = TheAtlas();
+    if (impl_->generation != atlas.generation) {
+        impl_->glyphs.clear();
+        impl_->generation = atlas.generation;
+    }
+    uint64_t key = GlyphKey(cp, px);
+    if (auto it = impl_->glyphs.find(key); it != impl_->glyphs.end()) return it->second;
+
+    Glyph g;
+    float scale = impl_->Scale(px);
+    g.advance = Advance(cp, px);
+    int x0, y0, x1, y1;
+    stbtt_GetCodepointBitmapBox(&impl_->info, static_cast<int>(cp), scale, scale, &x0, &y0, &x1, &y1);
+    int w = x1 - x0, h = y1 - y0;
+    if (w > 0 && h > 0) {
+        int ax, ay;
+        if (!atlas.Place(w + 2 * kPad, h + 2 * kPad, ax, ay)) {
+            // Full at the largest size: start over. Texts rebuild their layouts on the
+            // generation change, which re-requests what they need.
+            atlas.Reset();
+            impl_->glyphs.clear();
+            impl_->generation = atlas.generation;
+            if (!atlas.Place(w + 2 * kPad, h + 2 * kPad, ax, ay)) return impl_->glyphs[key] = g;  // larger than the atlas
+        }
+        UiTexture& t = *atlas.texture;
+        std::vector<unsigned char> cov(static_cast<size_t>(w) * h);
+        stbtt_MakeCodepointBitmap(&impl_->info, cov.data(), w, h, w, scale, scale, static_cast<int>(cp));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = &t.rgba[(static_cast<size_t>(ay + kPad + y) * t.width + ax + kPad + x) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = cov[static_cast<size_t>(y) * w + x];
+            }
+        t.MarkChanged();
+        g.atlasRect = {static_cast<float>(ax + kPad), static_cast<float>(ay + kPad), static_cast<float>(w),
+                       static_cast<float>(h)};
+        g.size = {static_cast<float>(w), static_cast<float>(h)};
+        g.offset = {static_cast<float>(x0), static_cast<float>(-y1)};
+    }
+    return impl_->glyphs[key] = g;
+}
+
+UiTexture& Font::Atlas() { return *TheAtlas().texture; }
+uint64_t Font::Generation() { return TheAtlas().generation; }
+
+std::u32string DecodeUtf8(const std::string& s) {
+    std::u32string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + len > s.size()) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        bool ok = true;
+        for (int k = 1; k < len; ++k) {
+            auto cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc >> 6) != 0x2) {
+                ok = false;
+                break;
+            }
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if (!ok) {
+            out.push_back(0xFFFD);
+            ++i;
+            continue;
+        }
+        out.push_back(cp);
+        i += len;
+    }
+    return out;
+}
+
+}  // namespace engine::ui
