@@ -265,7 +265,7 @@ void Engine::QueueDestroy(Object* obj) {
     if (!obj || !obj->alive_) return;
     obj->alive_ = false;
     if (auto* go = dynamic_cast<GameObject*>(obj)) go->pendingDestroy = true;
-    destroyQueue_.push_back(obj);
+    destroyQueue_.emplace_back(obj);
 }
 
 void Engine::DestroyNow(Object* obj) {
@@ -279,8 +279,7 @@ void Engine::ProcessDestroys() {
     // Destroying may queue more (a destroy hook that destroys something else).
     while (!destroyQueue_.empty()) {
         std::vector<Ref<Object>> batch;
-        for (Object* o : destroyQueue_) batch.emplace_back(o);
-        destroyQueue_.clear();
+        batch.swap(destroyQueue_);
         for (auto& r : batch)
             if (Object* o = r.Get()) DestroyNow(o);
     }

@@ -111,6 +111,9 @@ public:
     bool HooksSuspended() const { return hooksSuspended_ > 0; }
     // Runs creation and enable hooks for an object subtree that is active in the hierarchy.
     void Awaken(GameObject* root);
+    // Runs the pending destroys now. Scene activation (at the end of a frame) uses it so that
+    // objects its creation hooks destroyed go before any start hook.
+    void FlushDestroys() { ProcessDestroys(); }
 
     // ---- lifecycle plumbing, called by GameObject and Behaviour ----
     void ComponentAdded(Component* c);
@@ -186,7 +189,7 @@ private:
     std::vector<TimedCall> newCalls_;
     bool inTimedCalls_ = false;
 
-    std::vector<Object*> destroyQueue_;
+    std::vector<Ref<Object>> destroyQueue_;  // Refs: a queued object may be freed by other means first
     int hooksSuspended_ = 0;
 
     std::vector<std::unique_ptr<EngineSystem>> systems_;

@@ -61,6 +61,16 @@ struct StructAccess {
     std::function<void(FieldVisitor&)> visit;
 };
 
+// How a file described one persistent call, kept beside the list so that writers and
+// clones can reproduce it.
+struct PersistentCall {
+    Ref<Object> target;  // the component (or game object) called
+    std::string type;    // registered type the method was found on
+    std::string method;
+    std::string arg;     // the constant argument as text, when hasArg
+    bool hasArg = false;
+};
+
 // A listener list filled from a scene file: each entry calls a named method on an object.
 class PersistentListeners {
 public:
@@ -68,6 +78,8 @@ public:
     // Adds a call of `call` owned by `owner` (skipped once the owner is destroyed).
     virtual void AddPersistent(Object* owner, std::function<void()> call) = 0;
     virtual void ClearPersistent() = 0;
+    // The calls added from files, in order; readers keep it in step with the list.
+    std::vector<PersistentCall> persistentCalls;
 };
 
 template <class T, class = void>
