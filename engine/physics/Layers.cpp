@@ -1,5 +1,6 @@
 #include "engine/physics/Layers.h"
 #include "engine/core/Log.h"
+#include "engine/serialize/Layers.h"
 
 namespace engine {
 
@@ -9,14 +10,11 @@ std::string_view BuiltInName(int layer) {
                                                  "UI",      "Ladder",        "Ground",      "Pipe", "Player"};
     return layer >= 0 && layer < 10 ? names[layer] : std::string_view();
 }
+// Names live in the one engine-wide table (engine::Layers); physics adds the matrix.
 struct LayerTable {
-    std::array<std::string, LayerMask::LayerCount> names;
     std::array<uint32_t, LayerMask::LayerCount> collides;
     uint64_t version = 1;
-    LayerTable() {
-        for (int i = 0; i < 10; ++i) names[i] = std::string(BuiltInName(i));
-        collides.fill(0xFFFFFFFFu);
-    }
+    LayerTable() { collides.fill(0xFFFFFFFFu); }
 };
 LayerTable& Table() {
     static LayerTable t;
@@ -25,15 +23,9 @@ LayerTable& Table() {
 bool InRange(int layer) { return layer >= 0 && layer < LayerMask::LayerCount; }
 }  // namespace
 
-int LayerMask::NameToLayer(std::string_view name) {
-    if (!name.empty())
-        for (int i = 0; i < LayerCount; ++i)
-            if (Table().names[i] == name) return i;
-    Log::Error("Invalid layer name: {}", name);
-    return -1;
-}
+int LayerMask::NameToLayer(std::string_view name) { return Layers::NameToLayer(std::string(name)); }
 
-std::string LayerMask::LayerToName(int layer) { return InRange(layer) ? Table().names[layer] : std::string(); }
+std::string LayerMask::LayerToName(int layer) { return Layers::LayerToName(layer); }
 
 int LayerMask::GetMask(std::initializer_list<std::string_view> names) {
     uint32_t mask = 0;
@@ -49,8 +41,7 @@ bool LayerMask::SetLayerName(int layer, std::string_view name) {
         Log::Error("Layer {} cannot be renamed (built-in or out of range)", layer);
         return false;
     }
-    Table().names[layer] = std::string(name);
-    return true;
+    return Layers::SetName(layer, std::string(name));
 }
 
 void LayerMask::IgnoreLayerCollision(int a, int b, bool ignore) {
