@@ -24,9 +24,14 @@ function(skyclimb_link target)
 endfunction()
 
 # Adds every sub-folder of the current folder that has a CMakeLists.txt.
+# SKYCLIMB_SKIP_MODULES (folder names) leaves modules out of a developer build.
 function(skyclimb_add_subfolders)
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
   foreach(child ${children})
+    get_filename_component(leaf ${child} NAME)
+    if(leaf IN_LIST SKYCLIMB_SKIP_MODULES)
+      continue()
+    endif()
     if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
       add_subdirectory(${child})
     endif()

@@ -1,0 +1,180 @@
+#include "game/core/SoundsSO.h"
+#include "engine/audio/Synth.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/serialize/AssetDatabase.h"
+#include <functional>
+#include <utility>
+
+namespace game {
+
+using namespace engine::Synth;
+using engine::AudioClip;
+
+void SoundsSO::VisitFields(engine::FieldVisitor& v) {
+    v("BG_MainMenu", BG_MainMenu);
+    v("BG_Sound", BG_Sound);
+    v("BG_Rain", BG_Rain);
+    v("BG_Snow", BG_Snow);
+    v("BG_Wind", BG_Wind);
+    v("ThunderSound", ThunderSound);
+    v("ClickSound", ClickSound);
+    v("UpgradeSound", UpgradeSound);
+    v("FallSound", FallSound);
+    v("DeathSound", DeathSound);
+    v("LevelFailSound", LevelFailSound);
+    v("LadderSound", LadderSound);
+    v("LiftUp", LiftUp);
+    v("LiftDoor", LiftDoor);
+    v("CheckpointSound", CheckpointSound);
+    v("CoinCollectSound", CoinCollectSound);
+    v("JetpackSound", JetpackSound);
+    v("JumpSound", JumpSound);
+    v("JumpPlayer", JumpPlayer);
+    v("PowerCollect", PowerCollect);
+    v("PowerupSound", PowerupSound);
+    v("NotifySound", NotifySound);
+    v("TimerSound", TimerSound);
+    v("LeverSound", LeverSound);
+    v("ZiplineEnterSound", ZiplineEnterSound);
+    v("ZiplineLoop", ZiplineLoop);
+    v("ZiplineExitSound", ZiplineExitSound);
+    v("GateOpening", GateOpening);
+    v("StonePress", StonePress);
+    v("LockedChain", LockedChain);
+    v("clueVoiceOvers", clueVoiceOvers);
+    v("quotes", quotes);
+}
+
+namespace {
+
+// A short melodic figure: notes (midi, beats) played one after another.
+Buffer Melody(std::initializer_list<std::pair<float, float>> notes, float bpm, Wave wave, float release = 0.08f) {
+    Sequence s;
+    s.bpm = bpm;
+    float beat = 0;
+    for (auto [midi, beats] : notes) {
+        Note n;
+        n.beat = beat;
+        n.beats = beats * 0.9f;
+        n.midi = midi;
+        n.velocity = 0.6f;
+        n.wave = wave;
+        n.env = Adsr{0.005f, 0.05f, 0.6f, release};
+        s.notes.push_back(n);
+        beat += beats;
+    }
+    s.lengthBeats = beat + 1;
+    return Render(s, false);
+}
+
+Buffer Sweep(Wave w, float f0, float f1, float seconds, float amp, float decay) {
+    Buffer b = Tone(w, f0, seconds, amp, f1);
+    ApplyFadeIn(b, 0.005f);
+    if (decay > 0) ApplyDecay(b, decay);
+    else ApplyFadeOut(b, 0.02f);
+    return b;
+}
+
+Buffer NoiseBurst(Noise kind, float seconds, uint32_t seed, float lowPass, float highPass, float decay, float amp) {
+    Buffer b = MakeNoise(kind, seconds, seed, amp);
+    if (lowPass > 0) LowPass(b, lowPass);
+    if (highPass > 0) HighPass(b, highPass);
+    ApplyFadeIn(b, 0.003f);
+    ApplyDecay(b, decay);
+    return b;
+}
+
+// A voice-like murmur: a low buzzy tone whose brightness moves like syllables.
+Buffer Murmur(float seconds, float pitch, uint32_t seed) {
+    Buffer b = Tone(Wave::Saw, pitch, seconds, 0.5f, pitch * 0.9f, engine::Synth::Sweep::Linear);
+    Buffer cutoff(b.size());
+    Random rng(seed);
+    float target = 800, cur = 800;
+    for (size_t i = 0; i < cutoff.size(); ++i) {
+        if (i % 4800 == 0) target = 400 + rng.Unit() * 1800;
+        cur += (target - cur) * 0.0015f;
+        cutoff[i] = cur;
+    }
+    LowPass(b, cutoff);
+    LowPass(b, 3000);
+    ApplyFadeIn(b, 0.05f);
+    ApplyFadeOut(b, 0.2f);
+    Normalize(b, 0.6f);
+    return b;
+}
+
+}  // namespace
+
+void SoundsSO::SynthesiseGameClips() {
+    auto& db = engine::AssetDatabase::Get();
+    auto add = [&db](const std::string& id, std::unique_ptr<AudioClip> clip) {
+        if (clip && !db.FindLoaded(id)) db.Add(id, std::move(clip));
+    };
+    auto addBuf = [&add](const std::string& id, Buffer b) { add(id, ToClip(id, std::move(b))); };
+
+    add("BG_MainMenu", MenuMusic(1));
+    add("BG_Sound", GameplayMusic(1));
+    add("BG_Rain", Rain(1));
+    add("BG_Wind", Wind(1));
+    {  // snow: a hushed wind bed with slow bells
+        Buffer bed = MakeNoise(Noise::Pink, 8.0f, 7, 0.25f);
+        LowPass(bed, 600);
+        Buffer bells = Melody({{76, 2}, {83, 2}, {79, 2}, {72, 2}}, 60, Wave::Sine, 1.2f);
+        MixIntoLoop(bed, bells, 0.5f);
+        MakeLoopable(bed, 0.5f);
+        addBuf("BG_Snow", std::move(bed));
+    }
+    add("ThunderSound", Thunder(1));
+    add("ClickSound", Click(1));
+    addBuf("UpgradeSound", Melody({{60, 0.5f}, {64, 0.5f}, {67, 0.5f}, {72, 1.5f}}, 240, Wave::Square));
+    addBuf("FallSound", Sweep(Wave::Sine, 1400, 180, 1.6f, 0.5f, 0));
+    {
+        Buffer b = Sweep(Wave::Square, 330, 55, 0.9f, 0.35f, 0.9f);
+        MixInto(b, NoiseBurst(Noise::Brown, 0.5f, 3, 300, 0, 0.4f, 0.9f), 0.8f);
+        addBuf("DeathSound", std::move(b));
+    }
+    addBuf("LevelFailSound", Melody({{67, 1}, {66, 1}, {65, 1}, {64, 3}}, 140, Wave::Triangle, 0.4f));
+    addBuf("LadderSound", NoiseBurst(Noise::White, 0.12f, 5, 2500, 600, 0.08f, 0.7f));
+    addBuf("LiftUp", Sweep(Wave::Saw, 80, 160, 2.0f, 0.25f, 0));
+    add("LiftDoor", Whoosh(2));
+    addBuf("CheckpointSound", Melody({{72, 0.5f}, {79, 1.5f}}, 200, Wave::Sine, 0.6f));
+    add("CoinCollectSound", Chime(1));
+    add("JetpackSound", JetpackLoop(1));
+    addBuf("JumpSound", Sweep(Wave::Sine, 220, 880, 0.25f, 0.6f, 0.3f));
+    addBuf("JumpPlayer", Sweep(Wave::Triangle, 300, 600, 0.15f, 0.4f, 0.15f));
+    addBuf("PowerCollect", Melody({{84, 0.25f}, {88, 0.25f}, {91, 0.25f}, {96, 1}}, 300, Wave::Sine, 0.3f));
+    addBuf("PowerupSound", Sweep(Wave::Square, 200, 1600, 0.6f, 0.3f, 0));
+    {
+        Buffer b = Melody({{88, 0.5f}, {91, 0.5f}}, 180, Wave::Sine, 0.2f);
+        b.resize(Frames(1.0f), 0.0f);
+        addBuf("NotifySound", std::move(b));
+    }
+    addBuf("TimerSound", NoiseBurst(Noise::White, 0.05f, 9, 6000, 2000, 0.03f, 0.6f));
+    {
+        Buffer b = NoiseBurst(Noise::Brown, 0.25f, 11, 900, 0, 0.15f, 0.9f);
+        MixInto(b, Sweep(Wave::Square, 140, 90, 0.12f, 0.3f, 0.1f), 0.6f);
+        addBuf("LeverSound", std::move(b));
+    }
+    add("ZiplineEnterSound", Whoosh(5));
+    {
+        Buffer b = MakeNoise(Noise::Pink, 3.0f, 13, 0.3f);
+        HighPass(b, 800);
+        MixInto(b, Tone(Wave::Sine, 520, 3.0f, 0.08f));
+        MakeLoopable(b, 0.3f);
+        addBuf("ZiplineLoop", std::move(b));
+    }
+    add("ZiplineExitSound", Thud(5));
+    addBuf("GateOpening", NoiseBurst(Noise::Brown, 2.5f, 17, 250, 0, 2.0f, 1.0f));
+    add("StonePress", Thud(9));
+    {
+        Buffer b;
+        for (int i = 0; i < 6; ++i) MixInto(b, NoiseBurst(Noise::White, 0.08f, 19 + i, 5000, 1500, 0.05f, 0.6f), 1.0f, Frames(0.07f * i));
+        addBuf("LockedChain", std::move(b));
+    }
+    for (int i = 0; i < 3; ++i) addBuf("ClueVO" + std::to_string(i), Murmur(2.5f, 110.0f + 15.0f * i, 100 + i));
+    for (int i = 0; i < 3; ++i) addBuf("Quote" + std::to_string(i), Murmur(2.0f, 170.0f + 20.0f * i, 200 + i));
+}
+
+ENGINE_REGISTER_TYPE(SoundsSO);
+
+}  // namespace game

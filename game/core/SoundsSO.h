@@ -1,0 +1,31 @@
+#pragma once
+// SoundsSO: the clip table of the game — one clip per sound id, plus the clue and
+// environment voice-over lists.
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Ref.h"
+#include "engine/serialize/Asset.h"
+#include <vector>
+
+namespace game {
+
+class SoundsSO : public engine::Asset {
+    ENGINE_COMPONENT(SoundsSO)
+
+public:
+    using Clip = engine::Ref<engine::AudioClip>;
+    Clip BG_MainMenu, BG_Sound, BG_Rain, BG_Snow, BG_Wind;
+    Clip ThunderSound, ClickSound, UpgradeSound, FallSound, DeathSound, LevelFailSound, LadderSound;
+    Clip LiftUp, LiftDoor, CheckpointSound, CoinCollectSound, JetpackSound, JumpSound, JumpPlayer;
+    Clip PowerCollect, PowerupSound, NotifySound, TimerSound, LeverSound;
+    Clip ZiplineEnterSound, ZiplineLoop, ZiplineExitSound, GateOpening, StonePress, LockedChain;
+    std::vector<Clip> clueVoiceOvers;
+    std::vector<Clip> quotes;
+
+    void VisitFields(engine::FieldVisitor& v) override;
+
+    // Synthesises one distinct clip for every sound id and voice-over and makes each
+    // findable in the asset database under its id, so the table file can name them.
+    static void SynthesiseGameClips();
+};
+
+}  // namespace game
