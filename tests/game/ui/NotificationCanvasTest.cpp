@@ -1,0 +1,112 @@
+// The overlay: toast timing, hides that ignore the time scale, fades, held scene loads.
+#include "support/EngineFixture.h"
+#include "engine/core/Scene.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/ui/NotificationCanvas.h"
+
+using namespace engine;
+using game::LoadingType;
+using game::NotificationCanvas;
+
+namespace {
+class NotificationCanvasTest : public EngineTest {
+protected:
+    NotificationCanvas* nc = nullptr;
+    GameObject *toast = nullptr, *splash = nullptr, *barParent = nullptr;
+    ui::Image *bar = nullptr, *fade = nullptr;
+    void SetUp() override {
+        EngineTest::SetUp();
+        GameObject* root = Make("Canvas");
+        root->SetActive(false);
+        nc = root->AddComponent<NotificationCanvas>();
+        toast = Make("Toast");
+        toast->transform->SetLocalScale(Vector3(0.0f));
+        toast->SetActive(false);
+        nc->noVideo = toast;
+        nc->toastText = Make("ToastText")->AddComponent<ui::Text>();
+        splash = Make("Splash");
+        splash->SetActive(false);
+        nc->splashImage = splash;
+        barParent = Make("BarParent");
+        nc->LoadingBarParent = barParent;
+        bar = Make("Bar")->AddComponent<ui::Image>();
+        nc->loadingBar = bar;
+        GameObject* fadeGo = Make("Fade");
+        fade = fadeGo->AddComponent<ui::Image>();
+        fadeGo->SetActive(false);
+        nc->fadeImage = fade;
+        root->SetActive(true);
+        Frame();
+    }
+};
+}  // namespace
+
+TEST_F(NotificationCanvasTest, ToastGrowsHoldsAndHides) {
+    nc->ShowToast("Gate is Locked!");
+    EXPECT_EQ(nc->toastText->text, "Gate is Locked!");
+    EXPECT_TRUE(toast->ActiveSelf());
+    Run(0.55f);
+    EXPECT_NEAR(toast->transform->LocalScale().x, 1.0f, 1e-3);
+    Run(0.35f);
+    EXPECT_NEAR(toast->transform->LocalScale().x, 1.0f, 1e-3);  // held
+    Run(0.75f);
+    EXPECT_FALSE(toast->ActiveSelf());
+    EXPECT_NEAR(toast->transform->LocalScale().x, 0.0f, 1e-3);
+}
+
+TEST_F(NotificationCanvasTest, LoadingScreenHidesOnRealTimeAndOnlyWhenShown) {
+    int called = 0;
+    nc->DisableLoadingScreen([&] { ++called; }, 0.2f);  // not shown: nothing, no callback
+    Run(0.5f);
+    EXPECT_EQ(called, 0);
+
+    nc->ShowLoadingScreen(nullptr, 3.0f, true);
+    EXPECT_TRUE(splash->ActiveSelf());
+    Run(1.5f);
+    EXPECT_NEAR(bar->fillAmount, 0.5f, 0.02f);
+    Time::SetTimeScale(0);
+    nc->DisableLoadingScreen([&] { ++called; }, 0.2f);
+    Run(0.25f);
+    EXPECT_FALSE(splash->ActiveSelf());
+    EXPECT_EQ(called, 1);
+    Time::SetTimeScale(1);
+}
+
+TEST_F(NotificationCanvasTest, FadesOnlyOutWhatIsShown) {
+    int done = 0;
+    nc->FadeOutImage([&] { ++done; }, 0.5f);
+    Run(1.0f);
+    EXPECT_EQ(done, 0);
+    nc->FadeInImage([&] { ++done; }, 1.0f);
+    Run(0.5f);
+    EXPECT_NEAR(fade->color.a, 0.5f, 0.03f);
+    Run(0.6f);
+    EXPECT_EQ(done, 1);
+    nc->FadeOutImage([&] { ++done; }, 0.5f);
+    Run(0.6f);
+    EXPECT_EQ(done, 2);
+    EXPECT_FALSE(fade->gameObject->ActiveSelf());
+}
+
+TEST_F(NotificationCanvasTest, SceneActivatesOnlyAfterTheBarIsFullOrWhenAllowed) {
+    std::string scene = std::string(SKYCLIMB_TEST_DATA) + "/game/scenes/empty.scene.json";
+    SceneManager::SetBuildList({scene, scene});
+    nc->dontDestroyOnLoad = true;
+    engine->DontDestroyOnLoad(nc->gameObject);
+    nc->ChangeScene(1, LoadingType::Loading, 3.0f, true);
+    Run(2.5f);
+    EXPECT_EQ(engine->FindObject("Marker"), nullptr);
+    EXPECT_LT(bar->fillAmount, 1.0f);
+    Run(0.7f);
+    EXPECT_NE(engine->FindObject("Marker"), nullptr);
+
+    nc->ChangeScene(1, LoadingType::None, 0.0f, false);
+    Run(1.0f);
+    ASSERT_NE(nc->ActiveAsyncOperation(), nullptr);
+    EXPECT_FALSE(nc->ActiveAsyncOperation()->IsDone());
+    nc->AllowSceneActivation();
+    Run(0.2f);
+    EXPECT_NE(engine->FindObject("Marker"), nullptr);
+}
