@@ -1,49 +1,54 @@
 // skyclimb: the game in a window, or headless for tests and automation.
 #include "engine/application/Application.h"
 #include "engine/application/Paths.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Demo.h"
+#include "engine/platform/Host.h"
 #include "engine/prefs/Prefs.h"
 #include <CLI/CLI.hpp>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 namespace {
 
 struct Options {
     bool headless = false;
-    float seconds = 0;  // headless: 0 runs until quit
+    float seconds = -1;
     float speed = 1;
     std::string dataDir;
+    std::string screenshot;
+    float at = 1.0f;
+    int width = 1280, height = 720;
+    bool fullscreen = false;
+    bool noVsync = false;
+    std::string bindings;
+    std::string demoSettings;
 };
-
-int RunHeadless(const Options& o) {
-    engine::Engine e;
-    const float dt = 1.0f / 60.0f;
-    engine::Log::Info("Running headless{}", o.seconds > 0 ? fmt::format(" for {} s", o.seconds) : std::string());
-    double t = 0;
-    while (!engine::Application::IsQuitRequested() && (o.seconds <= 0 || t + 1e-9 < o.seconds)) {
-        e.Frame(dt * o.speed);
-        t += dt * o.speed;
-    }
-    engine::Prefs::Save();
-    engine::Log::Info("Stopped after {} frames", e.clock.frameCount);
-    return 0;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
-    CLI::App app{"Skyclimb: climb the tower, milestone by milestone."};
+    CLI::App app{"Skyclimb: a third-person climbing game.\n"
+                 "Keys: WASD or arrows move, mouse looks, Space jumps, Shift sprints, F11 toggles fullscreen, Esc quits."};
     app.set_version_flag("--version", engine::Application::Version());
     app.add_flag("--headless", o.headless, "Run with no window and no audio device, at a fixed time step");
-    app.add_option("--seconds", o.seconds, "Headless: stop after this many seconds of game time")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--speed", o.speed, "Headless: game seconds per frame, as a multiple of 1/60")
+    app.add_option("--seconds", o.seconds, "Stop after this many seconds of game time (default: run until quit)")
         ->check(CLI::PositiveNumber);
+    app.add_option("--speed", o.speed, "Headless: game seconds per frame as a multiple of 1/60 s")
+        ->check(CLI::Range(0.01f, 100.0f));
     app.add_option("--data-dir", o.dataDir, "Folder for the save store and the log (default: $XDG_DATA_HOME/skyclimb)");
+    app.add_option("--screenshot", o.screenshot, "Write a PNG of the frame drawn at --at seconds, then quit");
+    app.add_option("--at", o.at, "Game time of the screenshot in seconds (default 1)")->check(CLI::NonNegativeNumber);
+    app.add_option("--width", o.width, "Window or offscreen frame width")->check(CLI::Range(64, 16384));
+    app.add_option("--height", o.height, "Window or offscreen frame height")->check(CLI::Range(64, 16384));
+    app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
+    app.add_flag("--no-vsync", o.noVsync, "Do not wait for the display's refresh");
+    app.add_option("--bindings", o.bindings, "Input bindings file (JSON) over the built-in keys and buttons");
+    app.add_option("--demo-settings", o.demoSettings, "Settings file of the demo scene");
     CLI11_PARSE(app, argc, argv);
 
     if (!o.dataDir.empty()) engine::Paths::SetDataDir(o.dataDir);
@@ -53,11 +58,31 @@ int main(int argc, char** argv) {
     engine::Paths::OpenSaveStore();
 
     int rc = 0;
-    if (o.headless) {
-        rc = RunHeadless(o);
-    } else {
-        std::fprintf(stderr, "skyclimb: the window front end is not part of this build yet; run `skyclimb --headless`\n");
-        rc = 1;
+    {
+        engine::Engine e;
+        if (!o.bindings.empty()) engine::Input::LoadBindings(o.bindings);
+        engine::HostOptions ho;
+        ho.headless = o.headless;
+        ho.width = o.width;
+        ho.height = o.height;
+        ho.fullscreen = o.fullscreen;
+        ho.vsync = !o.noVsync;
+        ho.fixedDeltaTime = o.speed / 60.0f;
+        engine::Host host(e, ho);
+        std::string error;
+        if (!host.Start(&error)) {
+            std::fprintf(stderr, "skyclimb: %s\n", error.c_str());
+            rc = 1;
+        } else {
+            engine::DemoSettings settings;
+            std::string path = o.demoSettings.empty() ? engine::DefaultDemoSettingsPath() : o.demoSettings;
+            if (!path.empty() && !engine::LoadDemoSettings(path, settings, &error))
+                engine::Log::Warning("Demo settings: {}", error);
+            engine::BuildDemoScene(e, settings);
+            if (!o.screenshot.empty()) host.RequestScreenshot(o.screenshot, o.at, true);
+            rc = host.Run(o.seconds);
+        }
+        engine::Prefs::Save();
     }
     engine::Prefs::Close();
     engine::Log::CloseFile();

@@ -1,0 +1,58 @@
+#include "engine/render/BlobShadow.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/RenderSystem.h"
+
+namespace engine {
+
+ENGINE_REGISTER_TYPE(BlobShadow);
+
+BlobShadow::BlobShadow() { wantsFrame = wantsLateFrame = wantsPhysicsStep = false; }
+
+void BlobShadow::VisitFields(FieldVisitor& v) {
+    Behaviour::VisitFields(v);
+    v("size", size);
+    v("opacity", opacity);
+    v("maxDistance", maxDistance);
+    v("offset", offset);
+    v("receiverMask", receiverMask);
+}
+
+void BlobShadow::InternalEnable() {
+    if (RenderSystem* rs = RenderSystem::Current()) rs->AddBlobShadow(this);
+}
+void BlobShadow::InternalDisable() {
+    if (RenderSystem* rs = RenderSystem::Current()) rs->RemoveBlobShadow(this);
+}
+
+bool BlobShadow::FindPlacement(Placement& out) const {
+    RenderSystem* rs = RenderSystem::Current();
+    if (!rs) return false;
+    const Vector3 p = transform->Position() + offset;
+    const float eps = 0.01f;
+    bool found = false;
+    float best = 0.0f;
+    for (Renderer* r : rs->Renderers()) {
+        GameObject* go = r->gameObject;
+        if (!((receiverMask >> go->Layer()) & 1)) continue;
+        // The object's own parts are not its ground.
+        if (go->transform == transform || go->transform->IsChildOf(transform)) continue;
+        Bounds b = r->WorldBounds();
+        Vector3 mn = b.Min(), mx = b.Max();
+        if (p.x < mn.x || p.x > mx.x || p.z < mn.z || p.z > mx.z) continue;
+        float top = mx.y;
+        if (top > p.y + eps || p.y - top > maxDistance) continue;
+        if (!found || top > best) {
+            best = top;
+            found = true;
+        }
+    }
+    if (!found) return false;
+    out.center = Vector3(p.x, best, p.z);
+    out.height = p.y - best;
+    out.alpha = opacity * (maxDistance > 0 ? std::clamp(1.0f - out.height / maxDistance, 0.0f, 1.0f) : 1.0f);
+    return out.alpha > 0.0f;
+}
+
+}  // namespace engine

@@ -1,0 +1,33 @@
+#include "engine/render/Graphics.h"
+#include "engine/core/Log.h"
+#include "engine/render/RenderSystem.h"
+
+namespace engine {
+
+namespace {
+RenderDevice* DeviceOrWarn(const char* what) {
+    RenderSystem* rs = RenderSystem::Current();
+    RenderDevice* d = rs ? rs->Device() : nullptr;
+    if (!d) {
+        static bool warned = false;
+        if (!warned) Log::Warning("Graphics.{}: no GPU in this run, nothing drawn", what);
+        warned = true;
+    }
+    return d;
+}
+}  // namespace
+
+void Graphics::Blit(Texture* source, RenderTexture* destination, Material* material) {
+    if (RenderDevice* d = DeviceOrWarn("Blit")) d->Blit(source, destination, material);
+}
+
+void Graphics::ExecuteCommandList(const CommandList& list) {
+    if (RenderDevice* d = DeviceOrWarn("ExecuteCommandList")) d->ExecuteCommandList(list);
+}
+
+bool Graphics::HasDevice() {
+    RenderSystem* rs = RenderSystem::Current();
+    return rs && rs->Device();
+}
+
+}  // namespace engine

@@ -1,0 +1,23 @@
+#pragma once
+// Graphics: drawing calls for render-image hooks and effects, run on the GPU device of the
+// current engine (they do nothing, with a warning, in a run without one).
+namespace engine {
+
+class CommandList;
+class Material;
+class RenderTexture;
+class Texture;
+
+class Graphics {
+public:
+    // Draws `source` over the whole of `destination` (null: the current camera's output)
+    // through `material` (null: a plain copy); `source` is the material's "_MainTex".
+    // Makes `destination` the active render target.
+    static void Blit(Texture* source, RenderTexture* destination, Material* material = nullptr);
+    // Draws the list now into the active render target with the rendering camera's view
+    // (the main camera's outside a camera's rendering).
+    static void ExecuteCommandList(const CommandList& list);
+    static bool HasDevice();
+};
+
+}  // namespace engine

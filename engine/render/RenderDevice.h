@@ -1,0 +1,54 @@
+#pragma once
+// RenderDevice: what the render system asks of a GPU backend. The GL backend implements
+// it; a run without one (headless) draws nothing.
+#include "engine/core/Math.h"
+#include "engine/render/Geometry.h"
+#include <cstdint>
+#include <vector>
+
+namespace engine {
+
+namespace ui {
+class UiDrawList;
+}
+class CommandList;
+class Material;
+class RenderSystem;
+class RenderTexture;
+class Texture;
+
+struct RenderStats {
+    int drawCalls = 0;    // every draw of the frame, the UI's included
+    int uiDrawCalls = 0;
+    int instances = 0;    // meshes drawn, counting every instance of an instanced draw
+    int triangles = 0;
+    int cameras = 0;
+    int particles = 0;
+    int uiTriangles = 0;
+};
+
+class RenderDevice {
+public:
+    virtual ~RenderDevice() = default;
+
+    // A frame of width x height pixels: cameras, then the overlay, then the end (which
+    // copies the frame to the window when `present`).
+    virtual void BeginFrame(int width, int height) = 0;
+    virtual void RenderCameras(RenderSystem& scene) = 0;
+    virtual void DrawOverlay(const ui::UiDrawList* ui, const Color& fade) = 0;
+    virtual void EndFrame(bool present) = 0;
+
+    // Valid while a frame is being drawn (render-image hooks).
+    virtual void Blit(Texture* source, RenderTexture* destination, Material* material) = 0;
+    virtual void ExecuteCommandList(const CommandList& list) = 0;
+
+    // Read-back: RGBA8 bottom row first (frame: top row first, as image files want).
+    virtual bool ReadActiveTarget(const RectInt& rect, std::vector<uint8_t>& rgba) = 0;
+    virtual bool ReadTexture(const RenderTexture& rt, std::vector<uint8_t>& rgba) = 0;
+    virtual bool ReadTextureFloat(const RenderTexture& rt, std::vector<float>& rgba) = 0;
+    virtual bool ReadFrame(std::vector<uint8_t>& rgbaTopRowFirst, int& width, int& height) = 0;
+
+    virtual const RenderStats& Stats() const = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,133 @@
+#pragma once
+// GLRenderer: the OpenGL 3.3 core backend (kept to what OpenGL ES 3.0 also has). Draws a
+// frame into its own frame buffer object and copies that to the window, so the finished
+// frame can be read back at any time (screenshots, tests).
+//
+// Per camera: clear, opaque draws grouped into instanced batches (one draw call per
+// material + mesh), the AfterForwardOpaque command lists, the sky on the far plane, blob
+// shadows, transparent draws back to front, particle billboards; then the render-image
+// hooks, the grayscale pass and the AfterEverything command lists.
+//
+// GPU copies of meshes, textures and render textures are cached by object and follow
+// their Version(); copies of destroyed objects are freed a little later.
+#include "engine/render/RenderDevice.h"
+#include "engine/render/Shaders.h"
+#include <epoxy/gl.h>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+class Camera;
+class Mesh;
+struct DrawItem;
+struct VisibleSet;
+}  // namespace engine
+
+namespace engine::gl {
+
+class GLRenderer final : public RenderDevice {
+public:
+    GLRenderer();
+    ~GLRenderer() override;
+    GLRenderer(const GLRenderer&) = delete;
+    GLRenderer& operator=(const GLRenderer&) = delete;
+
+    // Needs a current GL 3.3 context. False, with the reason, when it cannot run.
+    bool Init(std::string* error);
+    // Compiles every program now (otherwise each compiles on first use); false on a compile error.
+    bool CompileAll(std::string* error);
+
+    void BeginFrame(int width, int height) override;
+    void RenderCameras(RenderSystem& scene) override;
+    void DrawOverlay(const ui::UiDrawList* ui, const Color& fade) override;
+    void EndFrame(bool present) override;
+
+    void Blit(Texture* source, RenderTexture* destination, Material* material) override;
+    void ExecuteCommandList(const CommandList& list) override;
+
+    bool ReadActiveTarget(const RectInt& rect, std::vector<uint8_t>& rgba) override;
+    bool ReadTexture(const RenderTexture& rt, std::vector<uint8_t>& rgba) override;
+    bool ReadTextureFloat(const RenderTexture& rt, std::vector<float>& rgba) override;
+    bool ReadFrame(std::vector<uint8_t>& rgbaTopRowFirst, int& width, int& height) override;
+
+    const RenderStats& Stats() const override { return stats_; }
+
+    struct Program;
+    struct Target;
+    struct GpuMesh;
+    struct GpuTexture;
+
+private:
+    enum class ProgramId { Lit, Unlit, Sky, BlitCopy, BlitGray, BlitDepth, Ui, Count };
+    Program* GetProgram(ProgramId id);
+    Program* ProgramFor(const ShaderDesc& d);
+    ProgramId ProgramIdFor(ShaderProgram p) const;
+
+    Target* TargetFor(RenderTexture* rt);
+    void BindTarget(Target* t, const RectInt* viewport);
+    GpuMesh* MeshFor(const Mesh* m);
+    GLuint TextureFor(Texture* t);
+    GLuint UiTextureFor(const void* uiTexture);
+
+    void RenderCamera(RenderSystem& scene, Camera& cam);
+    void SetCameraUniforms(Program& p);
+    void DrawItems(const std::vector<DrawItem>& items, bool transparent);
+    void DrawSky(Camera& cam);
+    void DrawShadows(const VisibleSet& vis);
+    void DrawParticles(RenderSystem& scene, Camera& cam);
+    void DrawCommandLists(Camera& cam, int evt);
+    void DrawLists(const std::vector<DrawItem>& items);
+    void BindMaterial(Program& p, const Material* m);
+    void ApplyState(const ShaderDesc& d, bool forceNoDepthTest = false);
+    void BlitInto(Texture* source, Target* target, const RectInt& viewport, Material* material);
+    void StreamDraw(const std::vector<float>& verts, GLenum blendSrc, GLenum blendDst, GLuint texture,
+                    bool depthTest, bool polygonOffset);
+    void CollectGarbage();
+
+    std::unique_ptr<Program> programs_[static_cast<int>(ProgramId::Count)];
+    bool programFailed_[static_cast<int>(ProgramId::Count)] = {};
+
+    std::unordered_map<uint32_t, std::unique_ptr<GpuMesh>> meshes_;
+    std::unordered_map<uint32_t, std::unique_ptr<GpuTexture>> textures_;
+    std::unordered_map<uint32_t, std::unique_ptr<Target>> targets_;
+    struct UiTex {
+        GLuint tex = 0;
+        uint64_t version = 0;
+        int64_t lastUsed = 0;
+    };
+    std::unordered_map<uint64_t, UiTex> uiTextures_;
+
+    std::unique_ptr<Target> frame_;  // the frame being drawn
+    int frameW_ = 0, frameH_ = 0;
+    int64_t frameCounter_ = 0;
+
+    // Current camera context (valid inside RenderCamera).
+    Camera* camera_ = nullptr;
+    Target* cameraOutput_ = nullptr;
+    RectInt cameraViewport_;
+    Target* cameraSource_ = nullptr;  // the camera's image while hooks run (its depth)
+    Matrix4x4 viewProj_{1.0f};
+    Vector3 cameraPos_{0.0f};
+    uint64_t cameraStamp_ = 0;
+
+    GLuint instanceVbo_ = 0;
+    std::vector<float> instanceData_;
+    GLuint streamVao_ = 0, streamVbo_ = 0;
+    GLuint uiVao_ = 0, uiVbo_ = 0, uiIbo_ = 0;
+    GLuint emptyVao_ = 0;
+    GLuint whiteTex_ = 0;
+    GLuint softDotTex_ = 0;
+    std::unique_ptr<GpuMesh> skyCube_;
+
+    // Last bound state, to skip redundant calls.
+    Program* boundProgram_ = nullptr;
+    const Material* boundMaterial_ = nullptr;
+    uint64_t boundMaterialVersion_ = 0;
+
+    RenderStats stats_;
+    bool initialized_ = false;
+};
+
+}  // namespace engine::gl
