@@ -10,6 +10,7 @@
 #include "engine/prefs/Prefs.h"
 #include <CLI/CLI.hpp>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -33,7 +34,7 @@ struct Options {
 int main(int argc, char** argv) {
     Options o;
     CLI::App app{"Skyclimb: a third-person climbing game.\n"
-                 "Keys: WASD or arrows move, mouse looks, Space jumps, Shift sprints, F11 toggles fullscreen, Esc quits."};
+                 "Keys: WASD or arrows move, mouse looks, Space jumps, Shift sprints, F11 toggles fullscreen; close the window to quit."};
     app.set_version_flag("--version", engine::Application::Version());
     app.add_flag("--headless", o.headless, "Run with no window and no audio device, at a fixed time step");
     app.add_option("--seconds", o.seconds, "Stop after this many seconds of game time (default: run until quit)")
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
     app.add_option("--height", o.height, "Window or offscreen frame height")->check(CLI::Range(64, 16384));
     app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
     app.add_flag("--no-vsync", o.noVsync, "Do not wait for the display's refresh");
-    app.add_option("--bindings", o.bindings, "Input bindings file (JSON) over the built-in keys and buttons");
+    app.add_option("--bindings", o.bindings, "Input bindings file (JSON) over the built-in keys and buttons (default: bindings.json in the data folder, when present)");
     app.add_option("--demo-settings", o.demoSettings, "Settings file of the demo scene");
     CLI11_PARSE(app, argc, argv);
 
@@ -60,7 +61,13 @@ int main(int argc, char** argv) {
     int rc = 0;
     {
         engine::Engine e;
-        if (!o.bindings.empty()) engine::Input::LoadBindings(o.bindings);
+        // Bindings: the file given, else bindings.json in the data folder when there is one.
+        std::string bindings = o.bindings;
+        if (bindings.empty() && !engine::Paths::DataDir().empty()) {
+            std::string candidate = engine::Paths::DataDir() + "/bindings.json";
+            if (std::filesystem::exists(candidate)) bindings = candidate;
+        }
+        if (!bindings.empty()) engine::Input::LoadBindings(bindings);
         engine::HostOptions ho;
         ho.headless = o.headless;
         ho.width = o.width;

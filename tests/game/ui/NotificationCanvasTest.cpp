@@ -5,12 +5,24 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/ui/NotificationCanvas.h"
+#include <chrono>
+#include <thread>
 
 using namespace engine;
 using game::LoadingType;
 using game::NotificationCanvas;
 
 namespace {
+// Frames until `done` holds; the parse of an async load runs on a worker thread, so this
+// gives it real time too (bounded).
+template <class F>
+bool FramesUntil(engine::Engine& e, F done) {
+    for (int i = 0; i < 2000 && !done(); ++i) {
+        e.Frame(1.0f / 60.0f);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
 class NotificationCanvasTest : public EngineTest {
 protected:
     NotificationCanvas* nc = nullptr;
@@ -96,17 +108,23 @@ TEST_F(NotificationCanvasTest, SceneActivatesOnlyAfterTheBarIsFullOrWhenAllowed)
     nc->dontDestroyOnLoad = true;
     engine->DontDestroyOnLoad(nc->gameObject);
     nc->ChangeScene(1, LoadingType::Loading, 3.0f, true);
-    Run(2.5f);
+    // However fast the load, the scene is not there before the bar is full.
+    for (int i = 0; i < 150; ++i) {  // 2.5 s of frames, with real time for the worker
+        Frame();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
     EXPECT_EQ(engine->FindObject("Marker"), nullptr);
     EXPECT_LT(bar->fillAmount, 1.0f);
-    Run(0.7f);
-    EXPECT_NE(engine->FindObject("Marker"), nullptr);
+    Run(0.6f);
+    EXPECT_TRUE(FramesUntil(*engine, [&] { return engine->FindObject("Marker") != nullptr; }));
 
     nc->ChangeScene(1, LoadingType::None, 0.0f, false);
-    Run(1.0f);
     ASSERT_NE(nc->ActiveAsyncOperation(), nullptr);
-    EXPECT_FALSE(nc->ActiveAsyncOperation()->IsDone());
+    auto* op = nc->ActiveAsyncOperation();
+    EXPECT_TRUE(FramesUntil(*engine, [&] { return op->Progress() >= 0.9f; }));  // loaded, held
+    Run(0.5f);
+    EXPECT_FALSE(op->IsDone());
     nc->AllowSceneActivation();
-    Run(0.2f);
+    EXPECT_TRUE(FramesUntil(*engine, [&] { return op->IsDone(); }));
     EXPECT_NE(engine->FindObject("Marker"), nullptr);
 }
