@@ -93,9 +93,6 @@ public:
     void LevelFail();
     void ResetScene();
     void RetryCurrentLevel();
-    void SkipMilestoneShortcut();
-    void MoveToCurrentMilestone();
-    void SprintCalling();
     void ShowCursor(bool visible);
     void LockCursor(int lockMode);
     ThirdPersonController* CurrentPlayer() const { return currentController.Get(); }

@@ -1,0 +1,90 @@
+// The follow camera: named states and blends, the first-move switch away from the
+// opening framing, orbiting, and pulling in when a wall is in the way.
+#include "CharacterFixture.h"
+
+using namespace character_test;
+
+namespace {
+class CameraTest : public CharacterTest {};
+}  // namespace
+
+TEST_F(CameraTest, StatesChangeAtOnceOrBlendAndUnknownNamesChangeNothing) {
+    ThirdPersonCamera* cam = Camera({"Default", "Far"});
+    Step();
+    EXPECT_EQ(cam->currentState.Name, "Default");
+    EXPECT_FLOAT_EQ(cam->currentState.defaultDistance, 3.0f);
+
+    cam->ChangeState("Far", true);
+    Frame(0.05f);
+    EXPECT_GT(cam->currentState.defaultDistance, 3.0f);
+    EXPECT_LT(cam->currentState.defaultDistance, 4.0f);
+    Run(3.0f);
+    EXPECT_FALSE(cam->IsBlending());
+    EXPECT_FLOAT_EQ(cam->currentState.defaultDistance, 4.0f);
+    // Once the blend is over, edits of the current state stay (the speed booster's field of view).
+    cam->currentState.fov = 75;
+    Run(0.5f);
+    EXPECT_FLOAT_EQ(cam->currentState.fov, 75.0f);
+
+    LogCapture log;
+    cam->ChangeState("Nowhere", false);
+    EXPECT_EQ(cam->currentStateName, "Far");
+    EXPECT_TRUE(log.Contains(LogLevel::Warning, "Nowhere", true));
+    cam->ChangeState("Default", false);
+    EXPECT_FLOAT_EQ(cam->currentState.defaultDistance, 3.0f);
+}
+
+TEST_F(CameraTest, TheFirstMoveEndsTheOpeningFramingOnce) {
+    Floor();
+    Prefs::SetInt("IsFirstTimeLerp", 0);
+    ThirdPersonCamera* cam = Camera();
+    Rig p = Player(Vector3(0, 0.02f, 0));
+    Seconds(0.3f);
+    p.input->ChangeCameraStateWithLerp("FirstTime");
+    Seconds(2.0f);
+    EXPECT_EQ(cam->currentStateName, "FirstTime");
+    Hold("Vertical", 1);
+    Seconds(0.3f);
+    EXPECT_EQ(cam->currentStateName, "Default");
+    EXPECT_EQ(Prefs::GetInt("IsFirstTimeLerp"), 1);
+    p.input->ChangeCameraStateWithLerp("FirstTime");
+    Seconds(0.5f);
+    EXPECT_EQ(cam->currentStateName, "FirstTime");  // not switched a second time
+}
+
+TEST_F(CameraTest, FollowsBehindOrbitsByLookInputAndMovesRelativeToTheView) {
+    Floor();
+    ThirdPersonCamera* cam = Camera();
+    Rig p = Player(Vector3(0, 0.02f, 0));
+    Seconds(1.0f);
+    // Behind the character (which faces +z), at the state's distance from the pivot.
+    EXPECT_LT(cam->transform->Position().z, -2.0f);
+    EXPECT_NEAR(cam->CurrentDistance(), 3.0f, 0.05f);
+
+    Hold("LookX", 1);
+    Seconds(0.5f);
+    Hold("LookX", 0);
+    Seconds(1.0f);
+    const float yaw = cam->mouseX;
+    EXPECT_GT(yaw, 45.0f);
+    // "Forward" now runs along the camera's flat forward.
+    Vector3 viewFwd = cam->transform->Forward();
+    viewFwd.y = 0;
+    viewFwd = math::Normalized(viewFwd);
+    const Vector3 start = p.Pos();
+    Hold("Vertical", 1);
+    Seconds(1.0f);
+    Vector3 moved = p.Pos() - start;
+    moved.y = 0;
+    EXPECT_GT(glm::dot(math::Normalized(moved), viewFwd), 0.95f);
+}
+
+TEST_F(CameraTest, AWallBehindTheCharacterPullsTheCameraIn) {
+    Floor();
+    Box("Wall", Vector3(0, 2, -1.5f), Vector3(10, 4, 0.2f));
+    ThirdPersonCamera* cam = Camera();
+    Player(Vector3(0, 0.02f, 0));
+    Seconds(1.0f);
+    EXPECT_LT(cam->CurrentDistance(), 1.6f);
+    EXPECT_GT(cam->transform->Position().z, -1.4f) << "the camera stays on the character's side of the wall";
+}

@@ -1,0 +1,75 @@
+// Checkpoints: respawn point, effect, milestone reward and panel, once per load.
+#include "GameplayFixture.h"
+#include "engine/core/Log.h"
+#include "game/core/SaveManager.h"
+#include "game/mechanics/PowerUpController.h"
+
+using namespace engine;
+using game::SaveManager;
+
+namespace {
+class CheckPointTest : public GameplayTest {
+protected:
+    void Touch(Behaviour* trigger) { trigger->OnTriggerEnter(gc->currentPlayer->GetComponent<Collider>()); }
+};
+}  // namespace
+
+TEST_F(CheckPointTest, MilestoneCheckpointRewardsAndOpensItsPanelOnce) {
+    gc->StartGame();
+    Frame();
+    game::CheckPoint* cp = checkpoints[1];
+    cp->MilestoneCount = 3;
+    Touch(cp);
+    EXPECT_EQ(gc->spawnPoint.Get(), cp->transform);
+    EXPECT_EQ(SaveManager::GetMilestone(), 3);
+    EXPECT_FALSE(gc->player->CanControl);  // frozen until the panel lets go
+    EXPECT_TRUE(analytics->WasSent("design:Gameplay:Milestone0:Completed"));
+    EXPECT_EQ(ui->panelsOpened, 0);
+    Run(1.05f);
+    EXPECT_EQ(ui->panelsOpened, 1);
+    EXPECT_EQ(ui->lastPanelReward, 210);  // 70 × 3
+
+    Touch(cp);  // a second touch in this load does nothing
+    Run(1.1f);
+    EXPECT_EQ(ui->panelsOpened, 1);
+}
+
+TEST_F(CheckPointTest, LastMilestoneOpensTheCompletePanelEvenForAClue) {
+    gc->StartGame();
+    Frame();
+    LogCapture log;
+    game::CheckPoint* cp = checkpoints[2];
+    gc->milestones[2]->gameObject->SetActive(true);  // shown, as when it is the next one
+    cp->MilestoneCount = 2;
+    cp->IsClue = true;
+    Touch(cp);
+    Run(1.05f);
+    EXPECT_TRUE(log.Contains("KX >> Game complete panel, reward 140"));
+}
+
+TEST_F(CheckPointTest, SpawnCheckpointHidesItsEffectSilentlyAndPlainOnesDoNotEndMilestones) {
+    gc->StartGame();
+    Frame();
+    game::CheckPoint* cp = checkpoints[0];
+    cp->IsFirstTime = true;
+    cp->IsMilestone = false;
+    cp->checkPointParticle->SetActive(true);
+    Touch(cp);
+    EXPECT_FALSE(cp->checkPointParticle->ActiveSelf());
+    EXPECT_FALSE(gc->player->checkPointParticle);  // no handler effect to show here
+    EXPECT_TRUE(gc->player->CanControl);
+    EXPECT_EQ(SaveManager::GetMilestone(), 0);
+    EXPECT_FALSE(analytics->WasSent("design:Gameplay:Milestone0:Completed"));
+}
+
+TEST_F(CheckPointTest, JetpackPointCountsOnceAndDisappears) {
+    gc->StartGame();
+    Frame();
+    auto* pc = Make("PowerUps")->AddComponent<game::PowerUpController>();
+    GameObject* point = Make("JetpackPoint");
+    auto* held = point->AddComponent<game::HeldToCheckPoint>();
+    Touch(held);
+    Touch(held);
+    EXPECT_EQ(pc->jetpackIndex, 1);
+    EXPECT_FALSE(point->ActiveSelf());
+}
