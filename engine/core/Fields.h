@@ -125,9 +125,9 @@ public:
     void operator()(const char* name, T& v);
 };
 
-// Declared here, defined in GameObject.h (avoids a header cycle).
-template <class U>
-Object* FindComponentOn(GameObject* g);
+// The first component of `g` that `isType` accepts (defined with GameObject; it takes no
+// template, so every user of reference fields links without seeing GameObject).
+Object* FindComponentMatching(GameObject* g, bool (*isType)(const Object*));
 
 template <class U>
 RefSlot MakeRefSlot(Ref<U>& r) {
@@ -145,7 +145,9 @@ RefSlot MakeRefSlot(Ref<U>& r) {
         return true;
     };
     if constexpr (std::is_base_of_v<Component, U>) {
-        s.findOn = [](GameObject* g) -> Object* { return FindComponentOn<U>(g); };
+        s.findOn = [](GameObject* g) -> Object* {
+            return FindComponentMatching(g, [](const Object* o) { return dynamic_cast<const U*>(o) != nullptr; });
+        };
     }
     return s;
 }

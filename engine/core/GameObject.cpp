@@ -65,6 +65,13 @@ Component* GameObject::AddComponent(const std::string& typeName) {
     return Attach(info->makeComponent());
 }
 
+Object* FindComponentMatching(GameObject* g, bool (*isType)(const Object*)) {
+    if (!g) return nullptr;
+    for (auto& c : g->Components())
+        if (isType(c.get())) return c.get();
+    return nullptr;
+}
+
 void GameObject::RemoveComponentInternal(Component* c) {
     auto it = std::find_if(components_.begin(), components_.end(), [c](auto& p) { return p.get() == c; });
     if (it != components_.end()) components_.erase(it);

@@ -100,9 +100,5 @@ template <class T> T* Component::GetComponentInParent() const { return gameObjec
 template <class T> std::vector<T*> Component::GetComponents() const { return gameObject->GetComponents<T>(); }
 inline bool Component::CompareTag(const std::string& t) const { return gameObject && gameObject->tag == t; }
 
-template <class U>
-Object* FindComponentOn(GameObject* g) {
-    return g ? g->GetComponent<U>() : nullptr;
-}
 
 }  // namespace engine
