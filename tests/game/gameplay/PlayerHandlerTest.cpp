@@ -123,3 +123,17 @@ TEST_F(PlayerHandlerTest, PogoEndRestoresSpeedsAndDamageReturnsAfterASecond) {
     Run(1.05f);
     EXPECT_TRUE(p->CanApplyDamage);
 }
+
+TEST_F(PlayerHandlerTest, JetpackTakeOffRisesWithGroundChecksOffThenBackOn) {
+    auto* input = gc->currentPlayer->GetComponent<game::ThirdPersonInput>();
+    p->controllerInput = input;
+    float y = gc->currentPlayer->transform->Position().y;
+    p->JetpackAction();
+    EXPECT_FALSE(p->CanApplyDamage);
+    EXPECT_TRUE(input->lockAllInput);
+    EXPECT_TRUE(cc->GetRigidbody()->IsKinematic());
+    EXPECT_FALSE(cc->CanCheckGround);
+    Run(0.6f);
+    EXPECT_NEAR(gc->currentPlayer->transform->Position().y, y + 1.5f, 0.05f);
+    EXPECT_TRUE(cc->CanCheckGround);
+}
