@@ -15,7 +15,8 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target skyclimb
 	./$(BUILD)/app/skyclimb $(RUN_ARGS)
 
 test: build
