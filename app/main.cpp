@@ -8,6 +8,15 @@
 #include "engine/platform/Demo.h"
 #include "engine/platform/Host.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/core/Behaviour.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/input/KeyCode.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/serialize/AssetDatabase.h"
+#include "game/core/SoundsSO.h"
+#include "game/gameplay/GameController.h"
+#include "game/gameplay/character/ThirdPersonController.h"
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -27,14 +36,61 @@ struct Options {
     bool noVsync = false;
     std::string bindings;
     std::string demoSettings;
+    bool demo = false;
 };
+
+// Drives the scenes from the app: the start-up scene hands over to the game scene, play
+// starts once the game scene is active, and R revives a dead player (a debug key).
+class AppDriver final : public engine::Behaviour {
+    ENGINE_COMPONENT(AppDriver)
+public:
+    void OnFrame() override {
+        engine::Scene* active = engine::SceneManager::GetActiveScene();
+        const int index = active ? active->BuildIndex() : -1;
+        if (index == 0 && !gameRequested_) {
+            gameRequested_ = true;
+            if (!engine::SceneManager::LoadScene(1)) engine::Log::Error("The game scene did not load");
+        }
+        if (index == 1 && !started_) {
+            started_ = true;
+            if (game::GameController* gc = game::GameController::Instance()) gc->StartGame();
+            else engine::Log::Error("The game scene has no game controller");
+        }
+        if (engine::Input::GetKeyDown(engine::KeyCode::R)) Revive();
+    }
+
+private:
+    static void Revive() {
+        game::GameController* gc = game::GameController::Instance();
+        if (!gc) return;
+        game::ThirdPersonController* cc = gc->currentController.Get();
+        if (cc && !cc->isDead()) return;  // only a dead player is revived
+        engine::Log::Info("Debug revive");
+        gc->PlayerRevive(false);
+    }
+    bool gameRequested_ = false;
+    bool started_ = false;
+};
+
+// The start-up scene, then the game scene; false when the build list or a scene fails.
+bool StartGameScenes(engine::Engine& e) {
+    game::SoundsSO::SynthesiseGameClips();
+    const auto folders = engine::AssetDatabase::Get().Folders();
+    const std::string assets = folders.empty() ? std::string() : folders.back();
+    if (!engine::SceneManager::SetBuildListFile(assets + "/build.json")) return false;
+    engine::GameObject* driver = engine::GameObject::Create("AppDriver");
+    e.DontDestroyOnLoad(driver);
+    driver->AddComponent<AppDriver>();
+    return engine::SceneManager::LoadScene(0);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Options o;
     CLI::App app{"Skyclimb: a third-person climbing game.\n"
-                 "Keys: WASD or arrows move, mouse looks, Space jumps, Shift sprints, F11 toggles fullscreen; close the window to quit."};
+                 "Keys: WASD or arrows move, mouse looks, Space jumps, Shift sprints, R revives the player after a death, "
+                 "F11 toggles fullscreen; close the window to quit."};
     app.set_version_flag("--version", engine::Application::Version());
     app.add_flag("--headless", o.headless, "Run with no window and no audio device, at a fixed time step");
     app.add_option("--seconds", o.seconds, "Stop after this many seconds of game time (default: run until quit)")
@@ -49,7 +105,8 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
     app.add_flag("--no-vsync", o.noVsync, "Do not wait for the display's refresh");
     app.add_option("--bindings", o.bindings, "Input bindings file (JSON) over the built-in keys and buttons (default: bindings.json in the data folder, when present)");
-    app.add_option("--demo-settings", o.demoSettings, "Settings file of the demo scene");
+    app.add_flag("--demo", o.demo, "Show the engine demo scene instead of the game");
+    app.add_option("--demo-settings", o.demoSettings, "Settings file of the demo scene (with --demo)");
     CLI11_PARSE(app, argc, argv);
 
     if (!o.dataDir.empty()) engine::Paths::SetDataDir(o.dataDir);
@@ -81,13 +138,22 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "skyclimb: %s\n", error.c_str());
             rc = 1;
         } else {
-            engine::DemoSettings settings;
-            std::string path = o.demoSettings.empty() ? engine::DefaultDemoSettingsPath() : o.demoSettings;
-            if (!path.empty() && !engine::LoadDemoSettings(path, settings, &error))
-                engine::Log::Warning("Demo settings: {}", error);
-            engine::BuildDemoScene(e, settings);
-            if (!o.screenshot.empty()) host.RequestScreenshot(o.screenshot, o.at, true);
-            rc = host.Run(o.seconds);
+            bool ready = true;
+            if (o.demo) {
+                engine::DemoSettings settings;
+                std::string path = o.demoSettings.empty() ? engine::DefaultDemoSettingsPath() : o.demoSettings;
+                if (!path.empty() && !engine::LoadDemoSettings(path, settings, &error))
+                    engine::Log::Warning("Demo settings: {}", error);
+                engine::BuildDemoScene(e, settings);
+            } else if (!StartGameScenes(e)) {
+                std::fprintf(stderr, "skyclimb: the game scenes did not load (see the log)\n");
+                ready = false;
+                rc = 1;
+            }
+            if (ready) {
+                if (!o.screenshot.empty()) host.RequestScreenshot(o.screenshot, o.at, true);
+                rc = host.Run(o.seconds);
+            }
         }
         engine::Prefs::Save();
     }

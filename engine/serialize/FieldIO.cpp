@@ -145,8 +145,14 @@ public:
     // (list elements arrive with an empty name).
     FieldReader(const JsonValue& node, std::string owner, const ReadScope& scope, bool objectMode)
         : node_(node), owner_(std::move(owner)), scope_(scope), objectMode_(objectMode),
-          used_(objectMode ? node.members.size() : 0, false) {}
+          used_(objectMode ? node.members.size() : 0, false), reserved_(used_) {}
 
+    // Keys of the document around the fields (a component's "type") are not fields.
+    void Reserve(std::initializer_list<const char*> keys) {
+        for (size_t i = 0; i < node_.members.size(); ++i)
+            for (const char* k : keys)
+                if (node_.members[i].key == k) used_[i] = reserved_[i] = true;
+    }
     void CheckUnused(std::initializer_list<const char*> skip, const std::string& what) const {
         for (size_t i = 0; i < node_.members.size(); ++i) {
             if (used_[i]) continue;
@@ -262,7 +268,7 @@ private:
     const JsonValue* Take(const char* name) {
         if (!objectMode_) return &node_;
         for (size_t i = 0; i < node_.members.size(); ++i)
-            if (node_.members[i].key == name) {
+            if (node_.members[i].key == name && !reserved_[i]) {
                 used_[i] = true;
                 return &node_.members[i].value;
             }
@@ -465,6 +471,7 @@ private:
     const ReadScope& scope_;
     bool objectMode_;
     std::vector<bool> used_;
+    std::vector<bool> reserved_;  // document keys hidden from the fields
 };
 
 // ---------------------------------------------------------------- writer
@@ -642,6 +649,7 @@ void ReadFields(const JsonValue& node, const VisitFn& visit, const std::string& 
                 std::initializer_list<const char*> skip) {
     if (!node.IsObject()) FailAt(scope, node, fmt::format("{}: expected an object, got {}", owner, node.KindName()));
     FieldReader r(node, owner, scope, true);
+    r.Reserve(skip);
     visit(r);
     r.CheckUnused(skip, owner);
 }

@@ -1,0 +1,366 @@
+#!/usr/bin/env python3
+"""Writes assets/scenes/game.scene.json: the game scene with the climbing course.
+
+The course is a chain of platforms winding upwards in three milestones:
+  1. a staircase of hops from the start platform to the first milestone (about 13 m);
+  2. a ladder up a wall block, a long runway and a gap only a running jump clears,
+     then hops up to the second milestone (about 26 m);
+  3. more hops of mixed sizes, a lookout ledge over a drop that kills by fall damage,
+     and the top platform with the last milestone (about 40 m).
+
+Each piece is placed from the previous one along a heading that turns a little per
+piece, with the gap between the two boxes measured exactly along that heading.
+
+Usage: python3 scripts/make_course.py [output]   (standard library only)
+"""
+import json
+import math
+import os
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "assets", "scenes", "game.scene.json")
+
+PLATFORM_MATERIALS = ["StoneA", "StoneB", "StoneC"]
+KILL_DROP_MIN = 25.0  # fall damage kills beyond 21 m; keep a margin
+
+
+def r3(v):
+    return [round(float(x), 3) for x in v]
+
+
+class Piece:
+    """A box platform: centre of its top face, yaw in degrees, size (x across, y, z along)."""
+
+    def __init__(self, name, x, top, z, yaw, size, material):
+        self.name, self.x, self.top, self.z, self.yaw = name, x, top, z, yaw
+        self.size, self.material = size, material
+
+    def axes(self):
+        a = math.radians(self.yaw)
+        forward = (math.sin(a), math.cos(a))
+        right = (math.cos(a), -math.sin(a))
+        return right, forward
+
+    def support(self, d):
+        """Half extent of the box along the flat unit direction d."""
+        right, forward = self.axes()
+        return (abs(d[0] * right[0] + d[1] * right[1]) * self.size[0] / 2 +
+                abs(d[0] * forward[0] + d[1] * forward[1]) * self.size[2] / 2)
+
+    def contains(self, x, z, margin=0.0):
+        right, forward = self.axes()
+        dx, dz = x - self.x, z - self.z
+        u = dx * right[0] + dz * right[1]
+        w = dx * forward[0] + dz * forward[1]
+        return abs(u) <= self.size[0] / 2 + margin and abs(w) <= self.size[2] / 2 + margin
+
+    def bottom(self):
+        return self.top - self.size[1]
+
+
+class Course:
+    def __init__(self):
+        self.pieces = []
+        self.heading = 0.0
+
+    def first(self, name, x, top, z, size, material="StoneA"):
+        p = Piece(name, x, top, z, self.heading, size, material)
+        self.pieces.append(p)
+        return p
+
+    def next(self, name, gap, rise, size, turn=0.0, material=None, align=True):
+        prev = self.pieces[-1]
+        self.heading += turn
+        h = math.radians(self.heading)
+        d = (math.sin(h), math.cos(h))
+        yaw = self.heading if align else prev.yaw
+        probe = Piece(name, 0, 0, 0, yaw, size, "")
+        dist = prev.support(d) + gap + probe.support(d)
+        mat = material or PLATFORM_MATERIALS[len(self.pieces) % len(PLATFORM_MATERIALS)]
+        p = Piece(name, prev.x + d[0] * dist, prev.top + rise, prev.z + d[1] * dist, yaw, size, mat)
+        self.pieces.append(p)
+        return p
+
+
+# ---------------------------------------------------------------- the course
+
+def build_course():
+    c = Course()
+    start = c.first("StartPlatform", 0.0, 1.0, 0.0, (6.0, 1.0, 6.0))
+    sizes = [(2.6, 0.6, 2.4), (3.0, 0.6, 2.0), (2.2, 0.6, 2.6), (2.8, 0.6, 2.8)]
+    rises = [0.8, 0.9, 0.7, 0.9]
+    gaps = [1.0, 1.2, 0.8, 1.1]
+
+    # Milestone 1: hops from the start platform to the first milestone.
+    for i in range(13):
+        c.next(f"Step1_{i:02d}", gaps[i % 4], rises[i % 4], sizes[i % 4], turn=0 if i == 0 else 28)
+    m1 = c.next("Milestone1Platform", 1.0, 0.8, (4.5, 0.8, 4.5), turn=28, material="Marble")
+
+    # Milestone 2: a ladder up a wall block whose top is a runway, then the gap.
+    wall = c.next("LadderWall", -0.8, 8.0, (3.0, 8.0, 9.0), turn=20, material="Brick")
+    gap_landing = c.next("GapLanding", 4.2, -0.5, (3.0, 0.6, 3.2), turn=0)
+    for i in range(6):
+        c.next(f"Step2_{i:02d}", gaps[i % 4], rises[i % 4], sizes[i % 4], turn=30)
+    m2 = c.next("Milestone2Platform", 1.0, 0.9, (4.5, 0.8, 4.5), turn=30, material="Marble")
+
+    # Milestone 3: mixed hops, a narrow beam, the lookout ledge, the top.
+    sizes3 = [(2.4, 0.5, 2.4), (1.6, 0.5, 3.2), (2.8, 0.5, 2.2), (2.0, 0.5, 2.0)]
+    rises3 = [0.9, 0.6, 1.0, 0.8]
+    steps3 = []
+    for i in range(15):
+        steps3.append(c.next(f"Step3_{i:02d}", gaps[(i + 1) % 4], rises3[i % 4], sizes3[i % 4], turn=29))
+    top = c.next("TopPlatform", 1.0, 40.0 - (c.pieces[-1].top + 0.0), (5.0, 1.0, 5.0), turn=25, material="Marble")
+    return c, start, m1, wall, gap_landing, m2, steps3, top
+
+
+# ---------------------------------------------------------------- scene objects
+
+def mesh_box(name, pos, yaw, size, material, layer="Ground", collider=True, extra=None):
+    comps = [{"type": "MeshFilter", "mesh": "@Cube"},
+             {"type": "MeshRenderer", "materials": [f"@{material}"]}]
+    if collider:
+        comps.append({"type": "BoxCollider"})
+    obj = {"name": name, "layer": layer,
+           "transform": {"position": r3(pos), "rotation": r3([0, yaw, 0]), "scale": r3(size)},
+           "components": comps}
+    if extra:
+        obj.update(extra)
+    return obj
+
+
+def platform_object(p):
+    return mesh_box(p.name, (p.x, p.top - p.size[1] / 2, p.z), p.yaw, p.size, p.material)
+
+
+def flat_dir(yaw):
+    a = math.radians(yaw)
+    return (math.sin(a), math.cos(a))
+
+
+def checkpoint(cid, pos, yaw, milestone=0, is_static=False):
+    """A checkpoint trigger with its effect object (a glowing ring) as a child."""
+    comp = {"type": "CheckPoint", "checkPointParticle": f"{cid}/Effect"}
+    if milestone:
+        comp.update({"IsMilestone": True, "MilestoneCount": milestone, "IsStatic": is_static})
+    return {"id": cid, "name": cid, "layer": "IgnoreLayer",
+            "transform": {"position": r3(pos), "rotation": r3([0, yaw, 0])},
+            "components": [{"type": "BoxCollider", "isTrigger": True, "center": [0, 1, 0], "size": [2.2, 2, 2.2]}, comp],
+            "children": [{"name": "Effect",
+                          "transform": {"position": [0, 0.05, 0], "scale": [1.6, 0.05, 1.6]},
+                          "components": [{"type": "MeshFilter", "mesh": "@Cylinder"},
+                                         {"type": "MeshRenderer", "materials": ["@CheckpointGlow"]}]}]}
+
+
+def milestone_point(mid, p, cp_id, milestone, yaw):
+    """A milestone spawn point on platform p, holding its checkpoint as a child."""
+    cp = checkpoint(cp_id, (0, 0, 0), 0, milestone)
+    cp.pop("transform")
+    return {"id": mid, "name": mid,
+            "transform": {"position": r3((p.x, p.top, p.z)), "rotation": r3([0, yaw, 0])},
+            "components": [{"type": "SaveCheckPointData", "checkPointData": f"{mid}/{cp_id}"}],
+            "children": [cp]}
+
+
+def ladder_objects(m1, wall):
+    """Ladder on the wall face towards m1: a trigger for the climber, the rails and rungs."""
+    d = flat_dir(wall.yaw)  # from m1 towards the wall
+    face = wall.support(d)
+    fx, fz = wall.x - d[0] * face, wall.z - d[1] * face
+    height = wall.top - m1.top
+    base_y = m1.top
+    trig_off = 0.35
+    lx, lz = fx - d[0] * trig_off, fz - d[1] * trig_off
+    ladder = {
+        "id": "Ladder", "name": "Ladder", "layer": "Ladder",
+        "transform": {"position": r3((lx, base_y, lz)), "rotation": r3([0, wall.yaw, 0])},
+        "components": [
+            {"type": "BoxCollider", "isTrigger": True, "center": r3([0, height / 2, 0.1]),
+             "size": r3([1.2, height, 0.9])},
+            {"type": "Ladder", "topExit": "Ladder/TopExit", "climbSpeed": 1.6}],
+        "children": [{"name": "TopExit", "transform": {"position": r3([0, height, trig_off + 0.9])}}]}
+    rungs = []
+    n = int(height / 0.4)
+    for i in range(1, n):
+        rungs.append({"name": f"Rung{i:02d}", "tag": "LadderStep", "layer": "Ladder",
+                      "transform": {"position": r3([0, (i * 0.4 - height / 2) / height, -0.6]),
+                                    "scale": r3([0.8 / 0.9, 0.05 / height, 0.6])},
+                      "components": [{"type": "MeshFilter", "mesh": "@Cube"},
+                                     {"type": "MeshRenderer", "materials": ["@Wood"]},
+                                     {"type": "BoxCollider", "isTrigger": True}]})
+    body = {"id": "LadderBody", "name": "LadderBody", "layer": "Ladder",
+            "transform": {"position": r3((fx - d[0] * 0.05, base_y + height / 2, fz - d[1] * 0.05)),
+                          "rotation": r3([0, wall.yaw, 0]), "scale": r3([0.9, height, 0.1])},
+            "components": [{"type": "MeshFilter", "mesh": "@Cube"},
+                           {"type": "MeshRenderer", "materials": ["@Wood"]},
+                           {"type": "BoxCollider"}],
+            "children": rungs}
+    return ladder, body
+
+
+def ledge_object(p):
+    """A lookout sticking out of platform p on the outer side of the climb."""
+    right, forward = p.axes()
+    outward = (-right[0], -right[1])  # the climb turns right, so outward is left
+    length = 3.0
+    off = p.size[0] / 2 + length / 2 - 0.1
+    cx, cz = p.x + outward[0] * off, p.z + outward[1] * off
+    obj = mesh_box("DropLedge", (cx, p.top - 0.2, cz), p.yaw, (length, 0.4, 1.4), "Brick")
+    obj["id"] = "DropLedge"
+    end = (p.x + outward[0] * (off + length / 2), p.z + outward[1] * (off + length / 2))
+    return obj, end, outward
+
+
+def drop_below(pieces, x, z, from_y):
+    """Height fallen from from_y at (x, z) to the highest surface below (the ground at 0)."""
+    best = 0.0
+    for q in pieces:
+        if q.top < from_y - 0.01 and q.contains(x, z, 0.3):
+            best = max(best, q.top)
+    return from_y - best
+
+
+def check_clearances(pieces):
+    """Every piece keeps head room above lower pieces it overlaps."""
+    for a in pieces:
+        for b in pieces:
+            if a is b or b.top >= a.top:
+                continue
+            overlap = any(a.contains(b.x + dx, b.z + dz) for dx in (-1, 0, 1) for dz in (-1, 0, 1))
+            if overlap and a.bottom() - b.top < 2.2 and a.top - b.top > 0.05:
+                raise SystemExit(f"make_course: {a.name} leaves {a.bottom() - b.top:.2f} m above {b.name}")
+
+
+def build_scene():
+    c, start, m1, wall, landing, m2, steps3, top = build_course()
+    pieces = c.pieces
+    check_clearances([p for p in pieces if p is not wall])
+    assert abs(top.top - 40.0) < 1e-6, top.top
+
+    objs = []
+    # Managers.
+    objs.append({"id": "GameController", "components": [{
+        "type": "GameController",
+        "MainCamera": "MainCamera",
+        "PlayerCamera": "MainCamera",
+        "playerTemplate": {"prefab": "Player"},
+        "spawnPointFirstTime": "FirstTimeSpawn",
+        "milestones": ["Milestone0", "Milestone1", "Milestone2", "Milestone3"],
+        "respawnTimer": 4,
+        "LightGameplay": "LightGameplay",
+        "CollidersToDisable": ["LadderBody"],
+        "MaximumHeight": "MaximumHeight",
+        "GroundHeight": "GroundHeight"}]})
+    objs.append({"id": "SoundManager", "components": [
+        {"type": "SoundManager", "Sounds": "@Sounds",
+         "_BGAudioSource": {"ref": "SoundManager", "index": 1},
+         "_FGAudioSource": {"ref": "SoundManager", "index": 2},
+         "_VOAudioSource": {"ref": "SoundManager", "index": 3}},
+        {"type": "AudioSource", "loop": True, "volume": 0.3},
+        {"type": "AudioSource"},
+        {"type": "AudioSource"}]})
+    objs.append({"id": "ResourceManager", "components": [{"type": "ResourceManager"}]})
+    objs.append({"id": "UIController", "components": [{
+        "type": "UIController", "leverBtn": "HUD/LeverButton", "ziplineBtn": "HUD/ZiplineButton",
+        "ziplineButtonObject": "HUD/ZiplineButton"}]})
+
+    # Camera, light, look.
+    objs.append({"id": "MainCamera", "tag": "MainCamera",
+                 "transform": {"position": r3((start.x, start.top + 2.5, start.z - 5)), "rotation": [12, 0, 0]},
+                 "components": [
+                     {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 400,
+                      "clearFlags": "Skybox"},
+                     {"type": "ThirdPersonCamera", "startState": "Default", "cameraStates": [
+                         {"Name": "Default", "defaultDistance": 3.5, "height": 1.5, "right": 0.3, "fov": 60},
+                         {"Name": "FirstTime", "defaultDistance": 7.0, "height": 2.5, "right": 0.0, "fov": 55,
+                          "maxDistance": 9.0},
+                         {"Name": "PowerUp", "defaultDistance": 5.0, "height": 1.8, "right": 0.0, "fov": 70,
+                          "maxDistance": 8.0}]}]})
+    objs.append({"id": "LightGameplay", "name": "LightGameplay",
+                 "transform": {"position": [0, 120, 0], "rotation": [50, -30, 0]},
+                 "components": [{"type": "Light", "color": [1.0, 0.96, 0.88], "intensity": 1.1}]})
+    objs.append({"id": "Look", "components": [{
+        "type": "SceneRenderSettings", "skybox": "@DaySky", "fog": True, "fogMode": "Linear",
+        "fogColor": [0.70, 0.80, 0.90, 1], "fogStartDistance": 40, "fogEndDistance": 220,
+        "ambientLight": [0.45, 0.48, 0.56, 1], "ambientIntensity": 1.0, "reflectionIntensity": 0.5,
+        "sun": "LightGameplay"}]})
+
+    # Ground and markers.
+    objs.append(mesh_box("Ground", (0, -0.5, 0), 0, (160, 1, 160), "Grass", extra={"id": "Ground"}))
+    objs.append({"id": "GroundHeight", "transform": {"position": [0, 0, 0]}})
+    objs.append({"id": "MaximumHeight", "transform": {"position": r3((top.x, top.top, top.z))}})
+
+    # The course.
+    course = {"id": "Course", "children": [platform_object(p) for p in pieces]}
+    ladder, body = ladder_objects(m1, wall)
+    course["children"] += [ladder, body]
+    ledge_host = steps3[6]
+    ledge, ledge_end, outward = ledge_object(ledge_host)
+    course["children"].append(ledge)
+    objs.append(course)
+    drop = drop_below(pieces, ledge_end[0] + outward[0] * 0.5, ledge_end[1] + outward[1] * 0.5, ledge_host.top)
+    if drop < KILL_DROP_MIN:
+        raise SystemExit(f"make_course: the drop beside the ledge is only {drop:.1f} m")
+
+    # Spawn points and checkpoints.
+    objs.append({"id": "FirstTimeSpawn",
+                 "transform": {"position": r3((start.x, start.top, start.z - 1.5)), "rotation": [0, 0, 0]}})
+    objs.append(milestone_point("Milestone0", start, "StartCheckPoint", 0, 0))
+    objs.append(milestone_point("Milestone1", m1, "CheckPoint1", 1, wall.yaw))
+    objs.append(milestone_point("Milestone2", m2, "CheckPoint2", 2, c.pieces[c.pieces.index(m2) + 1].yaw))
+    objs.append(milestone_point("Milestone3", top, "CheckPoint3", 3, top.yaw))
+    # Plain checkpoints along the way: after the gap, and half-way up the last stretch.
+    objs.append(checkpoint("GapCheckPoint", (landing.x, landing.top, landing.z), landing.yaw))
+    mid = steps3[8]
+    objs.append(checkpoint("HighCheckPoint", (mid.x, mid.top, mid.z), mid.yaw))
+
+    objs.append(hud_canvas())
+    return {"objects": objs}, drop
+
+
+def ui(name, anchor, pos, size, comps, children=None, active=True, pivot=(0.5, 0.5)):
+    o = {"name": name, "layer": "UI", "components": [
+        {"type": "RectTransform", "anchorMin": list(anchor), "anchorMax": list(anchor), "pivot": list(pivot),
+         "anchoredPosition": list(pos), "sizeDelta": list(size)}] + comps}
+    if not active:
+        o["active"] = False
+    if children:
+        o["children"] = children
+    return o
+
+
+def hud_canvas():
+    joystick = ui("Joystick", (0, 0), (260, 260), (300, 300), [
+        {"type": "Image", "color": [1, 1, 1, 0.25]},
+        {"type": "Joystick", "handle": "HUD/Joystick/Handle"}],
+        [ui("Handle", (0.5, 0.5), (0, 0), (130, 130), [{"type": "Image", "color": [1, 1, 1, 0.6], "raycastTarget": False}])])
+    jump = ui("JumpButton", (1, 0), (-220, 220), (200, 200), [
+        {"type": "Image", "color": [1, 1, 1, 0.35]},
+        {"type": "TouchButton", "buttonName": "Jump"}],
+        [ui("Label", (0.5, 0.5), (0, 0), (200, 80), [
+            {"type": "Text", "text": "JUMP", "fontSize": 40, "alignment": "MiddleCenter", "raycastTarget": False}])])
+    lever = ui("LeverButton", (1, 0), (-460, 220), (170, 170), [
+        {"type": "Image", "color": [1, 0.85, 0.3, 0.6]}, {"type": "Button"}], active=False)
+    zipline = ui("ZiplineButton", (1, 0), (-460, 420), (170, 170), [
+        {"type": "Image", "color": [0.4, 0.8, 1, 0.6]}, {"type": "Button"}], active=False)
+    canvas = {"id": "HUD", "name": "HUD", "layer": "UI", "components": [
+        {"type": "RectTransform"},
+        {"type": "Canvas", "sortingOrder": 0, "scaleMode": "ScaleWithScreenSize",
+         "referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}],
+        "children": [joystick, jump, lever, zipline]}
+    return canvas
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else OUT
+    scene, drop = build_scene()
+    header = ("// Generated by scripts/make_course.py; edit the script, not this file.\n")
+    with open(out, "w", encoding="utf-8") as f:
+        f.write(header)
+        json.dump(scene, f, indent=1)
+        f.write("\n")
+    print(f"wrote {os.path.relpath(out, ROOT)} (drop beside the ledge {drop:.1f} m)")
+
+
+if __name__ == "__main__":
+    main()
