@@ -17,6 +17,7 @@ void BlobShadow::VisitFields(FieldVisitor& v) {
     v("maxDistance", maxDistance);
     v("offset", offset);
     v("receiverMask", receiverMask);
+    v("target", target);
 }
 
 void BlobShadow::InternalEnable() {
@@ -29,7 +30,8 @@ void BlobShadow::InternalDisable() {
 bool BlobShadow::FindPlacement(Placement& out) const {
     RenderSystem* rs = RenderSystem::Current();
     if (!rs) return false;
-    const Vector3 p = transform->Position() + offset;
+    const Transform* caster = target ? target.Get() : transform;
+    const Vector3 p = caster->Position() + offset;
     const float eps = 0.01f;
     bool found = false;
     float best = 0.0f;
@@ -37,7 +39,7 @@ bool BlobShadow::FindPlacement(Placement& out) const {
         GameObject* go = r->gameObject;
         if (!((receiverMask >> go->Layer()) & 1)) continue;
         // The object's own parts are not its ground.
-        if (go->transform == transform || go->transform->IsChildOf(transform)) continue;
+        if (go->transform == caster || go->transform->IsChildOf(caster) || go->transform == transform) continue;
         Bounds b = r->WorldBounds();
         Vector3 mn = b.Min(), mx = b.Max();
         if (p.x < mn.x || p.x > mx.x || p.z < mn.z || p.z > mx.z) continue;

@@ -15,7 +15,7 @@ void Image::VisitFields(FieldVisitor& v) {
     std::string name = sprite ? sprite->name : std::string();
     v("sprite", name);
     if (name != (sprite ? sprite->name : std::string())) sprite = SpriteLibrary::Find(name);
-    v("type", type);
+    v("imageType", type);  // "type" names the component in files
     v("fillMethod", fillMethod);
     v("fillOrigin", fillOrigin);
     v("fillClockwise", fillClockwise);

@@ -7,6 +7,7 @@
 #include "engine/physics/Collider.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/render/BlobShadow.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/Tweens.h"
@@ -205,6 +206,8 @@ void PlayerHandler::SetShadow(GameObject* parent) {
     if (!shadowObject || !parent) return;
     shadowObject->transform->SetParent(parent->transform, false);
     shadowObject->transform->SetLocalPosition({0, 0, 0});
+    // The shadow now lives under the gameplay light; it keeps following this body.
+    if (auto* blob = shadowObject->GetComponent<BlobShadow>()) blob->target = transform;
 }
 
 void PlayerHandler::EnableDisableFullBodyIK(bool val) {

@@ -388,6 +388,16 @@ TEST_F(CullingTest, BlobShadowFindsTheSurfaceBelow) {
         }
     }
     (void)ledge;
+    // A shadow kept apart from its body follows its target.
+    auto* apart = Make("ShadowApart")->AddComponent<BlobShadow>();
+    apart->transform->SetPosition({100, 50, 100});
+    apart->target = thing->transform;
+    thing->transform->SetPosition({3, 3, 10});
+    BlobShadow::Placement followed;
+    ASSERT_TRUE(apart->FindPlacement(followed));
+    EXPECT_NEAR(followed.center.y, 2.5f, 1e-4f);
+    EXPECT_NEAR(followed.center.x, 3.0f, 1e-4f);
+    apart->gameObject->SetActive(false);
     // Quality 0 turns blob shadows off.
     thing->transform->SetPosition({0, 3, 10});
     VisibleSet v;
