@@ -64,7 +64,9 @@ Buffer Melody(std::initializer_list<std::pair<float, float>> notes, float bpm, W
         beat += beats;
     }
     s.lengthBeats = beat + 1;
-    return Render(s, false);
+    Buffer out = Render(s, false);
+    Normalize(out, 0.8f);  // overlapping release tails can add up past full scale
+    return out;
 }
 
 Buffer Sweep(Wave w, float f0, float f1, float seconds, float amp, float decay) {
