@@ -99,7 +99,7 @@ def build_course():
 
     # Milestone 2: a ladder up a wall block whose top is a runway, then the gap.
     wall = c.next("LadderWall", -0.8, 8.0, (3.0, 8.0, 9.0), turn=20, material="Brick")
-    gap_landing = c.next("GapLanding", 4.2, -0.5, (3.0, 0.6, 3.2), turn=0)
+    gap_landing = c.next("GapLanding", 3.6, -0.5, (3.0, 0.6, 3.2), turn=0)
     for i in range(6):
         c.next(f"Step2_{i:02d}", gaps[i % 4], rises[i % 4], sizes[i % 4], turn=30)
     m2 = c.next("Milestone2Platform", 1.0, 0.9, (4.5, 0.8, 4.5), turn=30, material="Marble")
