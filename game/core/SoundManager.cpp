@@ -35,8 +35,7 @@ void SoundManager::PlayEffect(AudioClip* clip) {
 }
 
 void SoundManager::PlayEffect(AudioClip* clip, bool status) {
-    if (!_FGAudioSource) return;
-    _FGAudioSource->Stop();
+    if (!clip || !_FGAudioSource) return;
     _FGAudioSource->clip = engine::Ref<AudioClip>(clip);
     _FGAudioSource->loop = status;
     _FGAudioSource->Play();

@@ -168,8 +168,8 @@ void GameController::StartGame() {
         if (cp) {
             cp->IsFirstTime = true;
             currentWeather = cp->weather;
+            UpdateWeather(currentWeather);
         }
-        UpdateWeather(currentWeather);
         StartMilestone();
         StepCount = 0;
         Prefs::SetInt("IsGameplay", 0);
@@ -372,10 +372,10 @@ void GameController::PlayerRevive(bool isSpawnLastPosition) {
         return (i >= 0 && i < static_cast<int>(milestones.size())) ? milestones[i].Get() : nullptr;
     };
     if (isSpawnLastPosition) {
-        if (currentController) {
-            Vector3 last = currentController->transform->Position();
-            if (auto* probe = currentController->GetComponent<PlayerPipeRaycast>()) last = probe->GetLastPipePosition();
-            StartRoutine(RespawnOnLastPostion(last));
+        // The last safe position is the pipe probe's; without a probe, the milestone's spawn.
+        PlayerPipeRaycast* probe = currentController ? currentController->GetComponent<PlayerPipeRaycast>() : nullptr;
+        if (probe) {
+            StartRoutine(RespawnOnLastPostion(probe->GetLastPipePosition()));
             return;
         }
         point = milestoneAt(m);

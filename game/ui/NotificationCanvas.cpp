@@ -72,11 +72,13 @@ void NotificationCanvas::ShowLoadingScreen(std::function<void()> OnLoadingComple
     if (LoadingBarParent) LoadingBarParent->SetActive(true);
     if (loadingBar && CanFillFromStart) loadingBar->SetFillAmount(0);
     if (splashImage) splashImage->SetActive(true);
-    if (!loadingBar) {
-        if (OnLoadingComplete) OnLoadingComplete();
+    if (!loadingBar) {  // no bar to fill: the same wait
+        Tweens::DelayedCall(loadingTime, [cb = std::move(OnLoadingComplete)] {
+            if (cb) cb();
+        }, true).SetTarget(this);
         return;
     }
-    FillTo(loadingBar.Get(), 1.0f, loadingTime).OnComplete([cb = std::move(OnLoadingComplete)] {
+    FillTo(loadingBar.Get(), 1.0f, loadingTime).SetIgnoreTimeScale(true).OnComplete([cb = std::move(OnLoadingComplete)] {
         if (cb) cb();
     });
 }

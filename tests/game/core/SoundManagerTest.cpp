@@ -88,6 +88,17 @@ TEST_F(SoundManagerTest, EffectsShareOneSourceAndStopTogether) {
     sm->PlayEffectSecond(table->ClickSound.Get());
     EXPECT_TRUE(sm->IsEffectsPlaying());
 
+    // A looping effect replaces the source's clip but lets one-shots ring on.
+    sm->StopEffect();
+    sm->PlayEffect(table->ClickSound.Get());
+    sm->PlayEffect(table->FallSound.Get(), true);
+    EXPECT_EQ(sm->_FGAudioSource->PlayingOneShots(), 1);
+    EXPECT_TRUE(sm->_FGAudioSource->loop);
+    sm->PlayEffect(nullptr, false);  // a missing clip changes nothing
+    EXPECT_TRUE(sm->_FGAudioSource->loop);
+    EXPECT_EQ(sm->_FGAudioSource->clip.Get(), table->FallSound.Get());
+    sm->StopEffect();
+
     sm->PlayEffect(nullptr);  // a missing clip does nothing
     sm->PlayBackgroundMusic(nullptr);
     EXPECT_FALSE(sm->_BGAudioSource->IsPlaying());

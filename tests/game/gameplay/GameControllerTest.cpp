@@ -2,6 +2,7 @@
 #include "GameplayFixture.h"
 #include "engine/animation/Animator.h"
 #include "game/core/SaveManager.h"
+#include "game/mechanics/PlayerPipeRaycast.h"
 
 using namespace engine;
 using game::GameState;
@@ -128,9 +129,10 @@ TEST_F(GameplayTest, RevivesPickTheirSpawnPoint) {
     EXPECT_NEAR(glm::length(PlayerPosition() - Vector3(20, 0, 0)), 0, 0.05f);
     EXPECT_EQ(gc->currentWeather, game::WeatherType::Snow);
 
-    // Revive at the last position with a live controller: where it was.
-    gc->currentPlayer->transform->SetPosition({3, 2, 1});
-    Physics::SyncTransforms();
+    // Revive at the last position with a live controller: the probe's last safe point.
+    auto* probe = gc->currentPlayer->AddComponent<game::PlayerPipeRaycast>();
+    probe->SetEnabled(false);  // no probing in this test, only its record
+    probe->lastPipePosition = {3, 2, 1};
     KillPlayer();
     gc->PlayerRevive(true);
     Run(4.2f);
