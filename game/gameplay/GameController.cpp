@@ -299,14 +299,11 @@ void GameController::DisposeOldBody() {
 
 void GameController::DestroyPlayerComponents(GameObject* target) {
     if (!target) return;
-    for (Behaviour* b : target->GetComponentsInChildren<Behaviour>(true)) {
-        if (dynamic_cast<Collider*>(b) || dynamic_cast<Animator*>(b)) continue;  // taken below
-        if (dynamic_cast<engine::Renderer*>(b)) continue;                       // the body stays visible
-        Object::Destroy(b);
-    }
-    if (auto* c = target->GetComponent<Collider>()) Object::Destroy(c);
+    // Colliders and animators are behaviours here too, so they go with the scripts; the
+    // renderers stay, leaving a lifeless body in the world.
+    for (Behaviour* b : target->GetComponentsInChildren<Behaviour>(true))
+        if (!dynamic_cast<engine::Renderer*>(b)) Object::Destroy(b);
     if (auto* rb = target->GetComponent<Rigidbody>()) Object::Destroy(rb);
-    if (auto* an = target->GetComponent<Animator>()) Object::Destroy(an);
 }
 
 void GameController::FindPlayer() {

@@ -89,6 +89,9 @@ TEST_F(GameplayTest, DeathShowsTheFailPanelAfterADelayAndStateStaysFailedThrough
     int revived = 0;
     gc->OnPlayerRevived.AddListener([&] { ++revived; });
     GameObject* body = gc->currentPlayer.Get();
+    GameObject* hand = Make("Hand");
+    hand->transform->SetParent(body->transform, false);
+    hand->AddComponent<BoxCollider>()->SetEnabled(false);
     gc->PlayerRevive(false);
     EXPECT_EQ(revived, 1);
     Run(3.9f);
@@ -101,6 +104,7 @@ TEST_F(GameplayTest, DeathShowsTheFailPanelAfterADelayAndStateStaysFailedThrough
     EXPECT_EQ(body->GetComponent<game::ThirdPersonController>(), nullptr);
     EXPECT_EQ(body->GetComponent<Collider>(), nullptr);
     EXPECT_EQ(body->GetComponent<Rigidbody>(), nullptr);
+    EXPECT_EQ(hand->GetComponent<Collider>(), nullptr);  // children are stripped too
 
     KillPlayer();  // a second death schedules the panel again
     Run(0.7f);
