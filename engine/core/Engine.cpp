@@ -141,17 +141,35 @@ void Engine::ComponentAdded(Component* c) {
     GameObject* go = c->gameObject;
     if (!go->ActiveInHierarchy()) return;
     Ref<Component> ref(c);
-    if (!c->created) {
-        c->created = true;
-        c->InternalCreate();
-        if (auto* b = dynamic_cast<Behaviour*>(c)) b->OnCreate();
-    }
+    CreateComponent(c);
     if (!ref || !go->ActiveInHierarchy() || c->running || !c->IsEnabledFlag()) return;
-    if (auto* b = dynamic_cast<Behaviour*>(c)) EnableBehaviour(b);
-    else {
-        c->running = true;
-        c->InternalEnable();
+    EnableComponent(c);
+}
+
+// Creation hooks for every component of the object (components added by those hooks
+// included), then enable hooks while the object stays active.
+void Engine::WakeObject(GameObject* g) {
+    for (size_t i = 0; i < g->Components().size(); ++i) CreateComponent(g->Components()[i].get());
+    for (size_t i = 0; i < g->Components().size() && g->ActiveInHierarchy(); ++i) {
+        Component* c = g->Components()[i].get();
+        if (!c->running && c->IsEnabledFlag()) EnableComponent(c);
     }
+}
+
+void Engine::CreateComponent(Component* c) {
+    if (c->created) return;
+    c->created = true;
+    c->InternalCreate();
+    if (auto* b = dynamic_cast<Behaviour*>(c)) b->OnCreate();
+}
+
+void Engine::EnableComponent(Component* c) {
+    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+        EnableBehaviour(b);
+        return;
+    }
+    c->running = true;
+    c->InternalEnable();
 }
 
 void Engine::Awaken(GameObject* root) {
@@ -171,24 +189,7 @@ void Engine::Awaken(GameObject* root) {
     for (auto& r : order) {
         GameObject* g = r.Get();
         if (!g) continue;
-        for (size_t i = 0; i < g->Components().size(); ++i) {
-            Component* c = g->Components()[i].get();
-            if (!c->created) {
-                c->created = true;
-                c->InternalCreate();
-                if (auto* b = dynamic_cast<Behaviour*>(c)) b->OnCreate();
-            }
-        }
-        for (size_t i = 0; i < g->Components().size(); ++i) {
-            Component* c = g->Components()[i].get();
-            if (!g->ActiveInHierarchy()) break;
-            if (c->running || !c->IsEnabledFlag()) continue;
-            if (auto* b = dynamic_cast<Behaviour*>(c)) EnableBehaviour(b);
-            else {
-                c->running = true;
-                c->InternalEnable();
-            }
-        }
+        WakeObject(g);
     }
 }
 
@@ -229,24 +230,7 @@ void Engine::ActivationChanged(GameObject* go) {
     for (auto& r : activated) {
         GameObject* g = r.Get();
         if (!g || !g->ActiveInHierarchy()) continue;
-        for (size_t i = 0; i < g->Components().size(); ++i) {
-            Component* c = g->Components()[i].get();
-            if (!c->created) {
-                c->created = true;
-                c->InternalCreate();
-                if (auto* b = dynamic_cast<Behaviour*>(c)) b->OnCreate();
-            }
-        }
-        for (size_t i = 0; i < g->Components().size(); ++i) {
-            if (!g->ActiveInHierarchy()) break;
-            Component* c = g->Components()[i].get();
-            if (c->running || !c->IsEnabledFlag()) continue;
-            if (auto* b = dynamic_cast<Behaviour*>(c)) EnableBehaviour(b);
-            else {
-                c->running = true;
-                c->InternalEnable();
-            }
-        }
+        WakeObject(g);
     }
 }
 

@@ -167,6 +167,9 @@ private:
     void DestroyGameObjectNow(GameObject* go);
     void DestroyComponentNow(Component* c);
     void DeactivateTree(GameObject* go, std::vector<Behaviour*>& toDisable);
+    void WakeObject(GameObject* g);
+    void CreateComponent(Component* c);  // creation hooks, once
+    void EnableComponent(Component* c);  // enable hooks of a component that is not running
     void EnableBehaviour(Behaviour* b);
     void DisableBehaviour(Behaviour* b);
     void CompactRoutines();
