@@ -11,14 +11,13 @@ void UIController::VisitFields(engine::FieldVisitor& v) {
     GenericSingleton::VisitFields(v);
     v("leverBtn", leverBtn);
     v("ziplineBtn", ziplineBtn);
-    v("ziplineButtonObject", ziplineButtonObject);
+    v("RateusPanel", RateusPanel);
     v("powerupFill", powerupFill);
     v("powerupBar", powerupBar);
 }
 
 void UIController::ZipLineActivation(bool show) {
-    if (ziplineButtonObject) ziplineButtonObject->SetActive(show);
-    else if (ziplineBtn) ziplineBtn->gameObject->SetActive(show);
+    if (ziplineBtn) ziplineBtn->gameObject->SetActive(show);
 }
 
 void UIController::SetPowerupFill(float value) {
@@ -35,27 +34,33 @@ void UIController::HidePowerupBar() {
 // The end-of-level and milestone panels are drawn by the panel components; until a scene
 // wires them, the controller records what was asked so play and automation can go on.
 void UIController::LevelFailVisualization() {
-    ++panelsOpened;
-    engine::Log::Info("KX >> Level failed panel");
+    if (LevelFailPanel) LevelFailPanel->SetActive(true);
 }
 
 void UIController::OpenMilestonePanel(int reward) {
-    lastPanelReward = reward;
-    ++panelsOpened;
+    MilestoneReward = reward;
     engine::Log::Info("KX >> Milestone panel, reward {}", reward);
+    OpenPanel(MilestonePanel.Get());
 }
 
 void UIController::OpenCluePanel(int reward) {
-    lastPanelReward = reward;
-    ++panelsOpened;
+    MilestoneReward = reward;
     engine::Log::Info("KX >> Clue panel, reward {}", reward);
+    OpenPanel(CluePanel.Get());
 }
 
 void UIController::OpenCompletePanel(int reward) {
-    lastPanelReward = reward;
-    ++panelsOpened;
+    MilestoneReward = reward;
     engine::Log::Info("KX >> Game complete panel, reward {}", reward);
+    OpenPanel(GameCompletePanel.Get());
 }
+
+void UIController::OpenPanel(engine::GameObject* panel) {
+    if (panel) panel->SetActive(true);
+}
+
+void UIController::OnStart() {}
+void UIController::OnDisable() {}
 
 ENGINE_REGISTER_TYPE(UIController);
 

@@ -18,33 +18,36 @@ TEST_F(CheckPointTest, MilestoneCheckpointRewardsAndOpensItsPanelOnce) {
     gc->StartGame();
     Frame();
     game::CheckPoint* cp = checkpoints[1];
-    cp->MilestoneCount = 3;
+    cp->CoinsFactor = 70;
     Touch(cp);
     EXPECT_EQ(gc->spawnPoint.Get(), cp->transform);
-    EXPECT_EQ(SaveManager::GetMilestone(), 3);
+    EXPECT_EQ(SaveManager::GetMilestone(), 1);
     EXPECT_FALSE(gc->player->CanControl);  // frozen until the panel lets go
     EXPECT_TRUE(analytics->WasSent("design:Gameplay:Milestone0:Completed"));
-    EXPECT_EQ(ui->panelsOpened, 0);
+    EXPECT_FALSE(ui->MilestonePanel->ActiveSelf());
     Run(1.05f);
-    EXPECT_EQ(ui->panelsOpened, 1);
-    EXPECT_EQ(ui->lastPanelReward, 210);  // 70 × 3
+    EXPECT_TRUE(ui->MilestonePanel->ActiveSelf());
+    EXPECT_FALSE(ui->GameCompletePanel->ActiveSelf());
+    EXPECT_EQ(ui->MilestoneReward, 70);  // 70 × milestone 1
 
+    ui->MilestonePanel->SetActive(false);
     Touch(cp);  // a second touch in this load does nothing
     Run(1.1f);
-    EXPECT_EQ(ui->panelsOpened, 1);
+    EXPECT_FALSE(ui->MilestonePanel->ActiveSelf());
 }
 
 TEST_F(CheckPointTest, LastMilestoneOpensTheCompletePanelEvenForAClue) {
     gc->StartGame();
     Frame();
-    LogCapture log;
     game::CheckPoint* cp = checkpoints[2];
     gc->milestones[2]->gameObject->SetActive(true);  // shown, as when it is the next one
     cp->MilestoneCount = 2;
     cp->IsClue = true;
     Touch(cp);
     Run(1.05f);
-    EXPECT_TRUE(log.Contains("KX >> Game complete panel, reward 140"));
+    EXPECT_TRUE(ui->GameCompletePanel->ActiveSelf());
+    EXPECT_FALSE(ui->CluePanel->ActiveSelf());
+    EXPECT_EQ(ui->MilestoneReward, 140);
 }
 
 TEST_F(CheckPointTest, SpawnCheckpointHidesItsEffectSilentlyAndPlainOnesDoNotEndMilestones) {

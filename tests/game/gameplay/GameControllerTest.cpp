@@ -82,9 +82,10 @@ TEST_F(GameplayTest, DeathShowsTheFailPanelAfterADelayAndStateStaysFailedThrough
     EXPECT_EQ(gc->currentState, GameState::LevelFail);
     EXPECT_TRUE(gc->oldPlayer);
     Run(0.5f);
-    EXPECT_EQ(ui->panelsOpened, 0);
+    EXPECT_FALSE(ui->LevelFailPanel->ActiveSelf());
     Run(0.2f);
-    EXPECT_EQ(ui->panelsOpened, 1);
+    EXPECT_TRUE(ui->LevelFailPanel->ActiveSelf());
+    ui->LevelFailPanel->SetActive(false);
 
     int revived = 0;
     gc->OnPlayerRevived.AddListener([&] { ++revived; });
@@ -108,7 +109,7 @@ TEST_F(GameplayTest, DeathShowsTheFailPanelAfterADelayAndStateStaysFailedThrough
 
     KillPlayer();  // a second death schedules the panel again
     Run(0.7f);
-    EXPECT_EQ(ui->panelsOpened, 2);
+    EXPECT_TRUE(ui->LevelFailPanel->ActiveSelf());
 }
 
 TEST_F(GameplayTest, RevivesPickTheirSpawnPoint) {

@@ -35,6 +35,10 @@ protected:
 
         analytics = Make("Analytics")->AddComponent<game::EventManager>();
         ui = Make("UI")->AddComponent<game::UIController>();
+        for (auto* panel : {&ui->MilestonePanel, &ui->CluePanel, &ui->GameCompletePanel, &ui->LevelFailPanel}) {
+            *panel = Make("Panel");
+            (*panel)->SetActive(false);
+        }
 
         GameObject* gcGo = Make("GameController");
         gcGo->SetActive(false);
