@@ -21,6 +21,9 @@ public:
     void VisitFields(engine::FieldVisitor& v) override;
     void SetButtonsInteractable(bool on);
     void IncreaseJetpackIndex() { ++jetpackIndex; }
+    void ResetJetpackIndex() { jetpackIndex = 0; }
+    // Makes the power-up buttons usable (or not).
+    void PowerUpInteractable(bool on) { SetButtonsInteractable(on); }
 };
 
 }  // namespace game
