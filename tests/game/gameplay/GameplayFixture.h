@@ -81,9 +81,12 @@ protected:
         auto* handler = templ->AddComponent<game::PlayerHandler>();
         handler->controller = cc;
         gc->playerTemplate = templ;
+        BeforeStart();
         gcGo->SetActive(true);
         Frame();
     }
+    // Runs after the scene is built and before its first frame (its start hooks).
+    virtual void BeforeStart() {}
     void TearDown() override {
         EngineTest::TearDown();
         engine::Prefs::Close();
