@@ -17,6 +17,7 @@
 #include "game/core/SoundsSO.h"
 #include "game/gameplay/GameController.h"
 #include "game/gameplay/character/ThirdPersonController.h"
+#include "game/ui/NotificationCanvas.h"
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <filesystem>
@@ -39,8 +40,9 @@ struct Options {
     bool demo = false;
 };
 
-// Drives the scenes from the app: the start-up scene hands over to the game scene, play
-// starts once the game scene is active, and R revives a dead player (a debug key).
+// Drives the scenes from the app: the start-up scene hands over to the game scene behind
+// the loading screen (the game scene's own entry decides between menu and play), and R
+// revives a dead player (a debug key).
 class AppDriver final : public engine::Behaviour {
     ENGINE_COMPONENT(AppDriver)
 public:
@@ -49,12 +51,11 @@ public:
         const int index = active ? active->BuildIndex() : -1;
         if (index == 0 && !gameRequested_) {
             gameRequested_ = true;
-            if (!engine::SceneManager::LoadScene(1)) engine::Log::Error("The game scene did not load");
-        }
-        if (index == 1 && !started_) {
-            started_ = true;
-            if (game::GameController* gc = game::GameController::Instance()) gc->StartGame();
-            else engine::Log::Error("The game scene has no game controller");
+            engine::Prefs::SetInt("IsRestart", 0);  // a new run never resumes a restart
+            if (game::NotificationCanvas* nc = game::NotificationCanvas::Instance())
+                nc->ChangeScene(1, game::LoadingType::Loading, 1.0f, true);
+            else if (!engine::SceneManager::LoadScene(1))
+                engine::Log::Error("The game scene did not load");
         }
         if (engine::Input::GetKeyDown(engine::KeyCode::R)) Revive();
     }
@@ -69,7 +70,6 @@ private:
         gc->PlayerRevive(false);
     }
     bool gameRequested_ = false;
-    bool started_ = false;
 };
 
 // The start-up scene, then the game scene; false when the build list or a scene fails.

@@ -94,6 +94,8 @@ void Text::VisitFields(FieldVisitor& v) {
     v("resizeTextForBestFit", resizeTextForBestFit);
     v("resizeTextMinSize", resizeTextMinSize);
     v("resizeTextMaxSize", resizeTextMaxSize);
+    v("shadowColor", shadowColor);
+    v("shadowOffset", shadowOffset);
 }
 
 std::string Text::LayoutKey(const UiContext& ctx) const {
@@ -185,6 +187,16 @@ void Text::Populate(UiMesh& mesh, const UiContext& ctx) {
     mesh.texture = &atlas;
     Color c = DrawColor();
     float w = static_cast<float>(atlas.width), h = static_cast<float>(atlas.height);
+    if (shadowColor.a > 0.0f) {
+        Color sc = shadowColor;
+        sc.a *= c.a;
+        for (auto& q : layout_.quads) {
+            UiRect r = q.rect;
+            r.x += shadowOffset.x;
+            r.y += shadowOffset.y;
+            mesh.AddQuad(r, {q.atlasRect.x / w, q.atlasRect.y / h, q.atlasRect.width / w, q.atlasRect.height / h}, sc);
+        }
+    }
     for (auto& q : layout_.quads)
         mesh.AddQuad(q.rect, {q.atlasRect.x / w, q.atlasRect.y / h, q.atlasRect.width / w, q.atlasRect.height / h}, c);
 }

@@ -29,6 +29,10 @@ public:
     bool resizeTextForBestFit = false;
     int resizeTextMinSize = 10;
     int resizeTextMaxSize = 40;
+    // A copy of the glyphs drawn under them, offset in canvas units (x right, y up);
+    // none while its alpha is 0.
+    Color shadowColor{0.0f, 0.0f, 0.0f, 0.0f};
+    Vector2 shadowOffset{3.0f, -4.0f};
 
     void VisitFields(FieldVisitor& v) override;
     void SetText(const std::string& s) { text = s; }
