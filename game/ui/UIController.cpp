@@ -691,6 +691,11 @@ Routine UIController::UpgradeEffect() {
         co_return;
     auto* dummyRect = upgradeDummyBtn ? upgradeDummyBtn->GetComponent<ui::RectTransform>() : nullptr;
     auto* targetRect = upgradesDummyPos ? upgradesDummyPos->GetComponent<ui::RectTransform>() : nullptr;
+    if (dummyRect) {
+        // Each flight sets off from the copy's place in the scene, not where the last one ended.
+        if (!dummyHomeKnown_) dummyHome_ = dummyRect->anchoredPosition, dummyHomeKnown_ = true;
+        dummyRect->SetAnchoredPosition(dummyHome_);
+    }
     Show(upgradeDummyBtn.Get(), true);
     Show(UpgradeBtn.Get(), false);
     if (dummyRect && targetRect) {

@@ -152,6 +152,8 @@ private:
     bool panelOutcomeTaken_ = true;
     uint64_t coinsToken_ = 0, skipItsToken_ = 0;
     engine::Tween powerUpBtnTween_;
+    engine::Vector2 dummyHome_{0.0f, 0.0f};  // where the flying copy sets off from
+    bool dummyHomeKnown_ = false;
 };
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "engine/core/Time.h"
 #include "engine/serialize/AssetDatabase.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Sprite.h"
 #include "engine/ui/Text.h"
 #include "game/core/SaveManager.h"
@@ -333,4 +334,49 @@ TEST_F(UIControllerTest, PauseStopsGameTimeAndFovStepsByFive) {
     EXPECT_EQ(TextOf(ui->fovText), "FOV: 75");
     ui->DecreaseFOV();
     EXPECT_EQ(TextOf(ui->fovText), "FOV: 70");
+}
+
+TEST_F(UIControllerTest, UpgradeAttentionFliesThenPulsesUnlessEveryStatIsAtTheTop) {
+    Run(0.1f);
+    GameObject* parent = Make("Column");
+    parent->AddComponent<ui::RectTransform>();
+    auto rectAt = [&](const char* name, Vector2 p) {
+        GameObject* go = Make(name);
+        go->transform->SetParent(parent->transform, false);
+        go->AddComponent<ui::RectTransform>()->SetAnchoredPosition(p);
+        return go;
+    };
+    GameObject* btn = rectAt("UpgradeBtn", {0, 0});
+    GameObject* dummy = rectAt("Dummy", {-700, 50});
+    GameObject* target = rectAt("Target", {0, 110});
+    dummy->SetActive(false);
+    ui->UpgradeBtn = btn;
+    ui->upgradeDummyBtn = dummy;
+    ui->upgradesDummyPos = target->transform;
+
+    ui->PlayUpgradeAnimation();
+    EXPECT_TRUE(dummy->ActiveSelf());
+    EXPECT_FALSE(btn->ActiveSelf());
+    Run(1.65f);
+    EXPECT_FALSE(dummy->ActiveSelf());
+    EXPECT_TRUE(btn->ActiveSelf());
+    EXPECT_EQ(btn->GetComponent<ui::RectTransform>()->anchoredPosition, Vector2(0, 110));
+    Time::SetTimeScale(0.0f);  // the pulse runs on real time
+    Run(0.5f);
+    EXPECT_NEAR(btn->transform->LocalScale().x, 1.2f, 0.02f);
+    Time::SetTimeScale(1.0f);
+    Run(4.0f);
+    EXPECT_EQ(btn->transform->LocalScale(), Vector3(1.0f));
+    EXPECT_FALSE(ui->upgradeAnime.IsActive());
+    // A second effect sets off from the copy's own place again.
+    ui->PlayUpgradeAnimation();
+    EXPECT_EQ(dummy->GetComponent<ui::RectTransform>()->anchoredPosition, Vector2(-700, 50));
+    Run(6.0f);
+
+    SaveManager::SetSpeedLevel(9);
+    SaveManager::SetStaminaLevel(9);
+    SaveManager::SetManeuverabilityLevel(9);
+    ui->PlayUpgradeAnimation();
+    EXPECT_FALSE(dummy->ActiveSelf());
+    EXPECT_TRUE(btn->ActiveSelf());
 }
