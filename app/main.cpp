@@ -38,6 +38,7 @@ struct Options {
     std::string bindings;
     std::string demoSettings;
     bool demo = false;
+    bool play = false;
 };
 
 // Drives the scenes from the app: the start-up scene hands over to the game scene behind
@@ -105,6 +106,7 @@ int main(int argc, char** argv) {
     app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
     app.add_flag("--no-vsync", o.noVsync, "Do not wait for the display's refresh");
     app.add_option("--bindings", o.bindings, "Input bindings file (JSON) over the built-in keys and buttons (default: bindings.json in the data folder, when present)");
+    app.add_flag("--play", o.play, "Go straight into play instead of opening the main menu");
     app.add_flag("--demo", o.demo, "Show the engine demo scene instead of the game");
     app.add_option("--demo-settings", o.demoSettings, "Settings file of the demo scene (with --demo)");
     CLI11_PARSE(app, argc, argv);
@@ -145,9 +147,14 @@ int main(int argc, char** argv) {
                 if (!path.empty() && !engine::LoadDemoSettings(path, settings, &error))
                     engine::Log::Warning("Demo settings: {}", error);
                 engine::BuildDemoScene(e, settings);
-            } else if (!StartGameScenes(e)) {
+            } else {
+                // The game scene opens play instead of the menu, as after a press of Play.
+                if (o.play) engine::Prefs::SetInt("IsGameplay", 1);
+                if (o.headless) engine::SceneManager::SetWaitForParse(true);
+                ready = StartGameScenes(e);
+            }
+            if (!ready) {
                 std::fprintf(stderr, "skyclimb: the game scenes did not load (see the log)\n");
-                ready = false;
                 rc = 1;
             }
             if (ready) {

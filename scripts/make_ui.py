@@ -422,7 +422,7 @@ def controller():
         "JumpBtn": "JumpBtn", "CamMainMenu": "MenuCamera", "UpgradeBtn": "UpgradeBtn",
         "upgradeCostumeParent": "UpgradeCostume", "upgradeDummyBtn": "UpgradeDummy",
         "upgradesDummyPos": "UpgradeTarget",
-        "MainMenuProps": ["MenuProps"], "MainMenuItems": ["MenuCharacter", "MenuProps"],
+        "MainMenuProps": ["MenuProps", "MenuCharacter"], "MainMenuItems": ["MenuCharacter", "MenuProps"],
         "clueText": "ClueName", "clueIcons": [f"ClueIcon{i}" for i in range(5)],
         "clueNames": ["The Compass", "The Old Map", "The Iron Key", "The Lantern", "The Crown"],
         "clueProgress": "ClueProgress", "cluePercentText": "CluePercent",

@@ -293,6 +293,8 @@ Scene* SceneManager::Activate(Staged& staged) {
     return scene;
 }
 
+void SceneManager::SetWaitForParse(bool on) { Get().waitForParse_ = on; }
+
 void SceneManager::FrameEnd() {
     if (activating_) return;
     bool activated = false;
@@ -304,6 +306,7 @@ void SceneManager::FrameEnd() {
     }
     for (auto it = asyncLoads_.begin(); it != asyncLoads_.end();) {
         AsyncOperation& op = *it->op;
+        if (!op.built_ && op.parse_.valid() && waitForParse_) op.parse_.wait();
         if (!op.built_ && op.parse_.valid() && op.parse_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
             AsyncOperation::Parsed parsed = op.parse_.get();
             std::string error = parsed.error;

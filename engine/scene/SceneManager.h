@@ -55,6 +55,9 @@ public:
     static Scene* GetSceneByName(const std::string& name);
     // Raised after each load, once the new objects' creation and enable hooks have run.
     static Event<Scene*>& SceneLoaded();
+    // With this on, an asynchronous load's parse is waited for at the first frame end after
+    // the request, so runs on a fixed time step load at the same game time on any machine.
+    static void SetWaitForParse(bool on);
 
     void FrameEnd() override;
 
@@ -90,6 +93,7 @@ private:
         std::unique_ptr<Staged> staged;
     };
     std::deque<AsyncLoad> asyncLoads_;
+    bool waitForParse_ = false;
     bool activating_ = false;
 };
 

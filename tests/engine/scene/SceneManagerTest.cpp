@@ -167,6 +167,15 @@ TEST_F(SceneManagerTest, StartupSceneHandsOverToTheGameScene) {
     EXPECT_EQ(engine->FindObject("Services")->GetComponent<Keeper>(), keeper);
 }
 
+TEST_F(SceneManagerTest, WaitingForTheParseLoadsAtTheFirstFrameEnd) {
+    SceneManager::SetWaitForParse(true);
+    auto op = SceneManager::LoadSceneAsync(1);
+    Frame();  // built and activated at this frame's end, however slow the worker is
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_TRUE(Has("game.create"));
+    SceneManager::SetWaitForParse(false);
+}
+
 TEST_F(SceneManagerTest, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
     auto op = SceneManager::LoadSceneAsync(1);
     op->allowSceneActivation = false;
