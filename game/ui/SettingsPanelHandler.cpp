@@ -32,7 +32,7 @@ void SettingsPanelHandler::VisitFields(FieldVisitor& v) {
 }
 
 std::string SettingsPanelHandler::PercentText(float value, float maxValue) {
-    if (!(maxValue != 0.0f) || !std::isfinite(value)) return "0%";
+    if (maxValue == 0.0f || !std::isfinite(maxValue) || !std::isfinite(value)) return "0%";
     // The stored volumes are slider × 0.3 or × 0.6 in floats, so a slider read back from
     // them can sit a hair below its whole percent (0.42 / 0.6 = 0.6999999); a thousandth
     // of a percent keeps that at 70 while 0.999 still shows 99.

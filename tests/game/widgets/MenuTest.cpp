@@ -135,20 +135,37 @@ TEST_F(WidgetTest, BuildSettingsComeFromTheShippedAssetAndFallBackToDefaults) {
     EXPECT_NE(shipped.privacyPolicyUrl, shipped.storeListingUrl);
     EXPECT_EQ(AssetDatabase::Get().FindLoaded("BuildSettings"), &shipped);
 
-    // A file of the wrong type under the name (in a folder searched first): the defaults.
+    // A folder searched first that has no usable file: the built-in defaults.
     namespace fs = std::filesystem;
-    char tmpl[] = "/tmp/buildsettingsXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::ofstream(std::string(tmpl) + "/BuildSettings.asset.json") << R"({ "type": "Material", "shader": "Standard" })";
-    engine.reset();
-    engine = std::make_unique<Engine>();
-    AssetDatabase::Get().AddFolder(tmpl);
-    LogCapture log;
-    const game::BuildSettings& fallback = game::BuildSettings::Get();
-    EXPECT_EQ(&fallback, &game::BuildSettings::Defaults());
-    EXPECT_EQ(fallback.privacyPolicyUrl, game::BuildSettings::DefaultPrivacyPolicyUrl);
-    EXPECT_TRUE(log.Contains(LogLevel::Error, "KX >> BuildSettings asset unusable", true));
-    fs::remove_all(tmpl);
+    struct Case {
+        const char* what;
+        std::vector<std::string> files;
+        LogLevel level;
+        const char* line;
+    } cases[] = {
+        {"of another type", {"BuildSettings.asset.json"}, LogLevel::Error, "KX >> BuildSettings asset unusable: it is a Material"},
+        {"none to tell apart", {"a/BuildSettings.asset.json", "b/BuildSettings.asset.json"}, LogLevel::Warning,
+         "KX >> No BuildSettings asset (the name 'BuildSettings' fits several files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char tmpl[] = "/tmp/buildsettingsXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        for (const std::string& f : c.files) {
+            fs::path p = fs::path(tmpl) / f;
+            fs::create_directories(p.parent_path());
+            std::ofstream(p) << R"({ "type": "Material", "shader": "Standard" })";
+        }
+        engine.reset();
+        engine = std::make_unique<Engine>();
+        AssetDatabase::Get().AddFolder(tmpl);
+        LogCapture log;
+        const game::BuildSettings& fallback = game::BuildSettings::Get();
+        EXPECT_EQ(&fallback, &game::BuildSettings::Defaults());
+        EXPECT_EQ(fallback.privacyPolicyUrl, game::BuildSettings::DefaultPrivacyPolicyUrl);
+        EXPECT_TRUE(log.Contains(c.level, c.line, true));
+        fs::remove_all(tmpl);
+    }
 }
 
 // ---------------------------------------------------------------- main menu
