@@ -1,0 +1,27 @@
+#pragma once
+// GrayscaleEffect: on a camera's object; after the camera has rendered, draws its image
+// through grayscaleMaterial while isEnabled, unchanged otherwise.
+#include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
+#include "engine/render/Camera.h"
+
+namespace engine {
+class Material;
+}
+
+namespace game {
+
+class GrayscaleEffect : public engine::Behaviour, public engine::RenderImageHook {
+    ENGINE_COMPONENT(GrayscaleEffect)
+
+public:
+    engine::Ref<engine::Material> grayscaleMaterial;
+    bool isEnabled = false;
+
+    void VisitFields(engine::FieldVisitor& v) override;
+    void OnRenderImage(engine::RenderTexture* source, engine::RenderTexture* destination) override;
+
+    void EnableGrayscale(bool on) { isEnabled = on; }
+};
+
+}  // namespace game
