@@ -23,6 +23,8 @@
 #include "game/services/EventManager.h"
 #include "game/services/MonetizationController.h"
 #include "game/ui/NotificationCanvas.h"
+#include "game/ui/UIPanelAnimation.h"
+#include "game/core/BuildSettings.h"
 #include <cmath>
 #include <fmt/format.h>
 
@@ -126,7 +128,8 @@ void UIController::ApplyReachedWeather() const {
 // Panels close through their pop-out; a panel without one just hides.
 void UIController::PopOut(GameObject* panel) const {
     if (!panel) return;
-    panel->SetActive(false);
+    if (auto* anim = panel->GetComponent<UIPanelAnimation>()) anim->ShowDisableAnimation();
+    else panel->SetActive(false);
 }
 
 bool UIController::TakeOutcome() {
@@ -418,7 +421,7 @@ void UIController::CloseRateUs() {
     if (GameController* gc = GameController::Instance()) gc->MoveAgain();
 }
 
-void UIController::RateUseLink() {}
+void UIController::RateUseLink() { Application::OpenURL(BuildSettings::Get().storeListingUrl); }
 
 void UIController::ShowStaminaPanel() {
     Show(StaminaPanel.Get(), true);
