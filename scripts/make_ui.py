@@ -79,9 +79,13 @@ def button(name, sprite, pos, size, calls, label=None, icon_sprite=None, font=46
     kids = []
     w, h = size
     if icon_sprite and label:
+        # Icon and label as one group, centred on the button.
         isz = icon_size or int(h * 0.62)
-        kids.append(icon("Icon", icon_sprite, (-w / 2 + isz / 2 + 26, 4), isz))
-        kids.append(text("Label", label, (isz / 2 + 10, 4), (w - isz - 50, h), font, color=label_color))
+        tw = len(label) * font * 0.62
+        group = isz + 18 + tw
+        ix = -group / 2 + isz / 2
+        kids.append(icon("Icon", icon_sprite, (ix, 4), isz))
+        kids.append(text("Label", label, (ix + isz / 2 + 18 + tw / 2, 4), (tw + 40, h), font, color=label_color))
     elif icon_sprite:
         isz = icon_size or int(min(w, h) * 0.56)
         kids.append(icon("Icon", icon_sprite, (0, 4), isz))
@@ -90,6 +94,14 @@ def button(name, sprite, pos, size, calls, label=None, icon_sprite=None, font=46
     kids += list(children)
     comps = [image(sprite, raycast=True), {"type": "Button", "onClick": calls}]
     return node(name, rect(anchor, pos, size, pivot), comps, kids, active=active, oid=oid)
+
+
+def ad_badge(oid, pos):
+    """The advert / skip-it icon of an advert button. The controller sizes it to its sprite's
+    native 128 px, so the badge is scaled down as a whole."""
+    o = node("AdIcon", rect((0.5, 0.5), pos, (128, 128)), [image("IconAd")], oid=oid)
+    o["transform"] = {"scale": [0.62, 0.62, 1]}
+    return o
 
 
 def panel_animation(path, backdrop=True):
@@ -247,7 +259,7 @@ def settings_panel():
         return node(name, rect((0.5, 0.5), (0, y), (900, 100)), [], [
             icon("Icon", sprite, (-390, 0), 80),
             text("Label", label, (-250, 0), (200, 70), 40, align="MiddleLeft"),
-            node("Slider", rect((0.5, 0.5), (90, 0), (420, 28)),
+            node("Slider", rect((0.5, 0.5), (60, 0), (420, 28)),
                  [image("SliderBG", raycast=True),
                   {"type": "Slider", "minValue": 0, "maxValue": 1, "value": 1,
                    "fillRect": f"{w}/{name}/Slider/FillArea/Fill", "handleRect": f"{w}/{name}/Slider/HandleArea/Knob"}],
@@ -255,7 +267,7 @@ def settings_panel():
                      node("Fill", rect(stretch=((0, 0), (1, 1)), size=(0, 0)), [image("SliderFill")])]),
                   node("HandleArea", rect(stretch=((0, 0), (1, 1)), size=(0, 0)), [], [
                       node("Knob", rect((0.5, 0.5), (0, 0), (64, 64)), [image("SliderKnob")])])]),
-            text("Value", "100%", (370, 0), (140, 70), 38, color=GOLD, oid=value_id)])
+            text("Value", "100%", (385, 0), (140, 70), 38, color=GOLD, oid=value_id)])
 
     body = [
         slider_row("Music", "Music", "IconMusic", 170, "MusicValue"),
@@ -323,9 +335,9 @@ def milestone_panel():
         button("Next", "ButtonGreen", (-215, -215), (400, 130), [call(UIC, "NextBtnClick")],
                label="Next", icon_sprite="IconNext"),
         button("Double", "ButtonOrange", (215, -215), (400, 130), [call(UIC, "MilestoneReachDoubleCoin")],
-               children=[node("AdIcon", rect((0.5, 0.5), (-120, 4), (84, 84)), [image("IconAd")], oid="MilestoneAdIcon"),
-                         icon("Coin", "IconCoin", (10, 4), 64),
-                         text("Value", "0", (100, 4), (160, 100), 50, color=CREAM, oid="MilestoneDouble")]),
+               children=[ad_badge("MilestoneAdIcon", (-110, 4)),
+                         icon("Coin", "IconCoin", (-10, 4), 64),
+                         text("Value", "0", (85, 4), (160, 100), 50, color=CREAM, oid="MilestoneDouble")]),
         button("Home", "ButtonRound", (40, -40), (110, 110), [call(UIC, "HomeBtnMilestoneComplete")],
                icon_sprite="IconHome", anchor=(0, 1)),
     ]
@@ -376,8 +388,8 @@ def level_fail_panel():
             text("Label", "Steps", (-110, 2), (240, 80), 44, color=CREAM),
             text("Value", "0", (120, 2), (200, 80), 52, color=GOLD, oid="FailSteps")]),
         button("Revive", "ButtonGreen", (-215, -90), (400, 130), [call(UIC, "ReviveBtnClick")],
-               label="Revive",
-               children=[node("AdIcon", rect((0.5, 0.5), (-135, 4), (84, 84)), [image("IconAd")], oid="ReviveAdIcon")]),
+               children=[ad_badge("ReviveAdIcon", (-105, 4)),
+                         text("Label", "Revive", (45, 4), (240, 130), 46)]),
         button("Respawn", "ButtonBlue", (215, -90), (400, 130), [call(UIC, "ReviveReward")],
                label="Respawn", icon_sprite="IconHeight", font=42),
         button("Retry", "ButtonOrange", (-215, -240), (400, 130), [call(UIC, "RetryBtnClick")],
