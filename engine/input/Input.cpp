@@ -50,6 +50,8 @@ struct State {
     std::unordered_map<std::string, bool> prevHeld;
     std::set<std::string> warned;
     bool locked = false;
+    bool cursorVisible = true;
+    CursorLockMode cursorLock = CursorLockMode::None;
     int screenW = 1920, screenH = 1080;
     float pixelsPerPoint = 1.0f;
 };
@@ -144,6 +146,7 @@ void Apply(const RawEvent& e) {
             s.mousePosKnown = true;
             if (s.mouseSimulatesTouch && s.mouseHeld[0]) ApplyTouch(Input::MouseTouchId, TouchPhase::Moved, s.mousePos);
             break;
+        case EventType::MouseDelta: s.mouseDelta += e.position; break;
         case EventType::MouseWheel: s.wheel += e.position; break;
         case EventType::Touch: ApplyTouch(e.code, e.phase, e.position); break;
         case EventType::PadAdded: Pad(e.device); break;
@@ -465,6 +468,18 @@ bool Input::HasButton(const std::string& name) { return S().bindings.FindButton(
 
 void Input::SetLocked(bool locked) { S().locked = locked; }
 bool Input::IsLocked() { return S().locked; }
+
+// ---- system cursor ----
+
+void Input::SetCursorVisible(bool visible) { S().cursorVisible = visible; }
+bool Input::CursorVisible() { return S().cursorVisible; }
+void Input::SetCursorLockMode(CursorLockMode mode) {
+    State& s = S();
+    // A locked mouse reports movement only: the next position after a change starts afresh.
+    if (mode != s.cursorLock) s.mousePosKnown = false;
+    s.cursorLock = mode;
+}
+CursorLockMode Input::GetCursorLockMode() { return S().cursorLock; }
 
 // ---- on-screen controls ----
 

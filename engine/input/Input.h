@@ -25,6 +25,10 @@ namespace engine {
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+// How the system mouse cursor is held: free, locked (hidden, held in the window, the mouse
+// only gives movement through MouseDelta) or confined to the window.
+enum class CursorLockMode { None = 0, Locked = 1, Confined = 2 };
+
 struct Touch {
     int fingerId = 0;
     TouchPhase phase = TouchPhase::Began;
@@ -77,6 +81,14 @@ public:
 
     static void SetLocked(bool locked);
     static bool IsLocked();
+
+    // ---- system cursor ----
+    // What the game wants of the mouse cursor. A host with a window applies it through SDL
+    // (input::ApplyCursor); headless it is only state. A new Engine starts visible and free.
+    static void SetCursorVisible(bool visible);
+    static bool CursorVisible();
+    static void SetCursorLockMode(CursorLockMode mode);
+    static CursorLockMode GetCursorLockMode();
 
     // ---- on-screen controls ----
     static void SetVirtualAxis(const std::string& name, float value);

@@ -7,7 +7,7 @@
 namespace engine::input::detail {
 
 enum class EventType {
-    Key, MouseButton, MouseMove, MouseWheel, Touch, PadButton, PadAxis, PadAdded, PadRemoved,
+    Key, MouseButton, MouseMove, MouseDelta, MouseWheel, Touch, PadButton, PadAxis, PadAdded, PadRemoved,
     NamedAxis, NamedButton, ReleaseAll
 };
 
@@ -18,7 +18,7 @@ struct RawEvent {
     bool down = false;
     int device = 0;        // controller instance id
     float value = 0;       // axis value
-    Vector2 position{0.0f};
+    Vector2 position{0.0f};  // MouseDelta: the movement
     TouchPhase phase = TouchPhase::Began;
     std::string name;      // named axis / button
 };

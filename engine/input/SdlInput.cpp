@@ -1,4 +1,5 @@
 #include "engine/input/SdlInput.h"
+#include "engine/core/Log.h"
 #include "engine/input/InputQueue.h"
 #include <SDL2/SDL.h>
 #include <map>
@@ -134,6 +135,15 @@ void PushMouseMove(int x, int y) {
     e.position = WindowPointToScreen(x, y);
     detail::Push(e);
 }
+
+// Movement of a locked mouse, in screen pixels with y up.
+void PushMouseDelta(int dx, int dy) {
+    RawEvent e(EventType::MouseDelta);
+    e.position = Vector2(static_cast<float>(dx), static_cast<float>(-dy)) * Input::PixelsPerPoint();
+    detail::Push(e);
+}
+
+bool MouseLocked() { return Input::GetCursorLockMode() == CursorLockMode::Locked; }
 }  // namespace
 
 void HandleSdlEvent(const SDL_Event& ev) {
@@ -148,7 +158,8 @@ void HandleSdlEvent(const SDL_Event& ev) {
         }
         case SDL_MOUSEMOTION:
             if (ev.motion.which == SDL_TOUCH_MOUSEID) return;  // touches arrive as touches
-            PushMouseMove(ev.motion.x, ev.motion.y);
+            if (MouseLocked()) PushMouseDelta(ev.motion.xrel, ev.motion.yrel);
+            else PushMouseMove(ev.motion.x, ev.motion.y);
             return;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -156,7 +167,7 @@ void HandleSdlEvent(const SDL_Event& ev) {
             int b = ev.button.button == SDL_BUTTON_LEFT ? 0 : ev.button.button == SDL_BUTTON_RIGHT ? 1
                   : ev.button.button == SDL_BUTTON_MIDDLE ? 2 : -1;
             if (b < 0) return;
-            PushMouseMove(ev.button.x, ev.button.y);
+            if (!MouseLocked()) PushMouseMove(ev.button.x, ev.button.y);
             Input::InjectMouseButton(b, ev.type == SDL_MOUSEBUTTONDOWN);
             return;
         }
@@ -231,6 +242,17 @@ void HandleSdlEvent(const SDL_Event& ev) {
         case SDL_APP_WILLENTERBACKGROUND: Input::ReleaseAll(); return;
         default: return;
     }
+}
+
+void ApplyCursor(SDL_Window* window) {
+    if (!window) return;
+    const CursorLockMode lock = Input::GetCursorLockMode();
+    const bool locked = lock == CursorLockMode::Locked;
+    bool relative = false;
+    if (SDL_SetRelativeMouseMode(locked ? SDL_TRUE : SDL_FALSE) == 0) relative = locked;
+    else if (locked) Log::Warning("The mouse cannot be locked here ({}); it is hidden and kept in the window", SDL_GetError());
+    SDL_SetWindowGrab(window, lock != CursorLockMode::None && !relative ? SDL_TRUE : SDL_FALSE);
+    SDL_ShowCursor(Input::CursorVisible() && !locked ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void BeginFrame() {

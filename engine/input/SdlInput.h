@@ -10,11 +10,19 @@
 // BeginFrame is for a host that reads Input without running Engine::Frame (a tool loop):
 // it applies the queued events and rolls the frame. Calling it in a frame that also runs
 // Engine::Frame is harmless: the frame is rolled once.
+//
+// ApplyCursor puts Input's cursor state (visible, lock mode) on the system cursor over
+// `window`: Locked is SDL's relative mouse mode (hidden, held; where the platform has
+// none, hidden and grabbed instead), Confined grabs the mouse in the window. The host
+// calls it when that state changes. While Locked, mouse motion arrives as movement only.
 #include <SDL2/SDL_events.h>
+
+struct SDL_Window;
 
 namespace engine::input {
 
 void HandleSdlEvent(const SDL_Event& e);
 void BeginFrame();
+void ApplyCursor(SDL_Window* window);
 
 }  // namespace engine::input

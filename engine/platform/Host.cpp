@@ -100,6 +100,7 @@ bool Host::Start(std::string* error) {
             rs->SetOutputEnabled(true, true);
         }
         Log::Info("Window {}x{} on {} ({})", Width(), Height(), window_->RendererName(), videoDriver_);
+        ApplyCursor();
         if (options_.audio)
             if (AudioSystem* audio = AudioSystem::Current()) audio->OpenDevice();
     }
@@ -141,6 +142,17 @@ void Host::SetFocus(bool focused) {
     paused_ = !focused;
     engine_.ApplicationPause(paused_);
     if (!paused_) lastCounter_ = SDL_GetPerformanceCounter();  // the pause is no frame time
+}
+
+void Host::ApplyCursor() {
+    if (!window_) return;
+    const bool visible = Input::CursorVisible();
+    const int lock = static_cast<int>(Input::GetCursorLockMode());
+    if (cursorApplied_ && visible == cursorVisible_ && lock == cursorLock_) return;
+    cursorApplied_ = true;
+    cursorVisible_ = visible;
+    cursorLock_ = lock;
+    input::ApplyCursor(window_->Window());
 }
 
 void Host::HandleWindowEvent(int event) {
@@ -222,6 +234,7 @@ bool Host::RunFrame() {
 
     engine_.Frame(dt);
     ++frames_;
+    ApplyCursor();
 
     if (shotDue) {
         std::string err;

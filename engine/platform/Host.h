@@ -86,6 +86,8 @@ private:
     void HandleWindowEvent(int event);
     void UpdateSizes();
     void SetFocus(bool focused);
+    // Puts the game's cursor state (Input) on the window's cursor when it changed.
+    void ApplyCursor();
     double Now() const;
 
     Engine& engine_;
@@ -101,6 +103,8 @@ private:
     int64_t frames_ = 0;
     uint64_t qualityToken_ = 0;
     bool qualityHooked_ = false;
+    bool cursorApplied_ = false, cursorVisible_ = true;
+    int cursorLock_ = 0;
 
     std::string screenshotPath_;
     float screenshotAt_ = -1;

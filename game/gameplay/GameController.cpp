@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Scene.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/input/Input.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Rigidbody.h"
@@ -279,8 +280,16 @@ void GameController::ResetScene() {
 
 void GameController::RetryCurrentLevel() { SceneManager::ReloadActive(); }
 
-void GameController::ShowCursor(bool visible) { Log::Info("Cursor {}", visible ? "shown" : "hidden"); }
-void GameController::LockCursor(int lockMode) { Log::Info("Cursor lock mode {}", lockMode); }
+void GameController::ShowCursor(bool visible) { Input::SetCursorVisible(visible); }
+
+// 0 free, 1 locked, 2 confined to the window.
+void GameController::LockCursor(int lockMode) {
+    if (lockMode < 0 || lockMode > 2) {
+        Log::Warning("KX >> Unknown cursor lock mode {}", lockMode);
+        return;
+    }
+    Input::SetCursorLockMode(static_cast<CursorLockMode>(lockMode));
+}
 
 // ---------------------------------------------------------------- player lifecycle
 
@@ -487,6 +496,8 @@ ENGINE_REGISTER_TYPE(GameController)
     .Method("RetryCurrentLevel", &GameController::RetryCurrentLevel)
     .Method("StopRigidbody", &GameController::StopRigidbody)
     .Method("StopCharacter", &GameController::StopCharacter)
-    .Method("MoveAgain", &GameController::MoveAgain);
+    .Method("MoveAgain", &GameController::MoveAgain)
+    .Method("ShowCursor", &GameController::ShowCursor)
+    .Method("LockCursor", &GameController::LockCursor);
 
 }  // namespace game

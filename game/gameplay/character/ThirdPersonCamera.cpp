@@ -57,6 +57,16 @@ void ThirdPersonCamera::ChangeState(const std::string& stateName, bool smooth) {
         Log::Warning("KX >> Camera state \"{}\" not found", stateName);
         return;
     }
+    // What the game changed in the state in use (a distance, a field of view) belongs to
+    // that named state: keep it for the next time it is chosen. A blend in progress holds
+    // mixed values, so only a settled state is written back.
+    if (!blending_)
+        for (CameraState& named : cameraStates)
+            if (named.Name == currentStateName) {
+                named = currentState;
+                named.Name = currentStateName;
+                break;
+            }
     currentStateName = stateName;
     if (smooth) {
         blendTarget_ = *s;

@@ -20,7 +20,8 @@ public:
     static inline engine::Ref<ThirdPersonCamera> instance;
 
     engine::Ref<engine::Transform> target;
-    // Named states of the scene; `currentState` is a working copy the game may edit.
+    // Named states of the scene. `currentState` is the state in use; what the game changes
+    // in it once it has settled stays with that named state when the camera moves on.
     std::vector<CameraState> cameraStates;
     std::string startState = "Default";
     CameraState currentState;

@@ -452,8 +452,9 @@ void ThirdPersonController::ControlLocomotionType() {
         if (alwaysWalkByDefault || inputMagnitude <= kRunThreshold) {
             speedVal = s.walkSpeed;
         } else {
-            const float top = isSprinting ? s.sprintSpeed : s.runningSpeed;
-            speedVal += (top - speedVal) * std::min(1.0f, dt);
+            // Sprinting too runs at the running speed: upgrades and the speed booster set
+            // that speed, and sprinting only changes the animation.
+            speedVal += (s.runningSpeed - speedVal) * std::min(1.0f, dt);
         }
     }
     if (isSprinting && inputMagnitude < kInputThreshold) isSprinting = false;

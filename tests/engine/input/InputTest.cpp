@@ -332,3 +332,77 @@ TEST_F(InputTest, HostBeginFrameRollsOnceWithTheEngineFrame) {
     EXPECT_FALSE(Input::GetKeyDown(KeyCode::E));
     EXPECT_TRUE(Input::GetButton("Interact"));
 }
+
+TEST_F(InputTest, CursorStateStartsFreeAndVisibleAndALockedMouseGivesMovementOnly) {
+    EXPECT_TRUE(Input::CursorVisible());
+    EXPECT_EQ(Input::GetCursorLockMode(), CursorLockMode::None);
+    Input::SetScreenSize(800, 600);
+    auto move = [](int x, int y, int dx, int dy) {
+        SDL_Event m{};
+        m.type = SDL_MOUSEMOTION;
+        m.motion.x = x;
+        m.motion.y = y;
+        m.motion.xrel = dx;
+        m.motion.yrel = dy;
+        input::HandleSdlEvent(m);
+    };
+    move(100, 100, 0, 0);
+    Frame();
+    move(110, 100, 10, 0);
+    Frame();
+    EXPECT_EQ(Input::MouseDelta(), Vector2(10, 0));
+
+    Input::SetCursorVisible(false);
+    Input::SetCursorLockMode(CursorLockMode::Locked);
+    // A locked mouse sits still in the window; SDL reports its movement (y down).
+    move(110, 100, 25, 5);
+    Frame();
+    EXPECT_EQ(Input::MouseDelta(), Vector2(25, -5));
+    EXPECT_EQ(Input::MousePosition(), Vector2(110, 500)) << "the position stays where the lock found it";
+
+    Input::SetCursorLockMode(CursorLockMode::None);
+    move(300, 300, 190, 200);  // freed: the first position is taken as is
+    Frame();
+    EXPECT_EQ(Input::MouseDelta(), Vector2(0, 0));
+    EXPECT_EQ(Input::MousePosition(), Vector2(300, 300));
+    EXPECT_FALSE(Input::CursorVisible());
+
+    // A new engine starts with the cursor free and visible again.
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    EXPECT_TRUE(Input::CursorVisible());
+    EXPECT_EQ(Input::GetCursorLockMode(), CursorLockMode::None);
+}
+
+TEST_F(InputTest, ApplyCursorPutsTheStateOnTheWindowsCursor) {
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+    SDL_Window* w = SDL_CreateWindow("cursor", 0, 0, 64, 64, SDL_WINDOW_HIDDEN);
+    if (!w) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        GTEST_SKIP() << "no window: " << SDL_GetError();
+    }
+    auto grabbed = [w] { return (SDL_GetWindowFlags(w) & SDL_WINDOW_MOUSE_GRABBED) != 0; };
+    struct Case {
+        bool visible;
+        CursorLockMode lock;
+        bool shown, held;  // cursor drawn; mouse held in the window (grab or relative mode)
+    };
+    const Case cases[] = {
+        {false, CursorLockMode::None, false, false},
+        {true, CursorLockMode::Confined, true, true},
+        {true, CursorLockMode::Locked, false, true},  // locked hides even a visible cursor
+        {true, CursorLockMode::None, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.lock));
+        Input::SetCursorVisible(c.visible);
+        Input::SetCursorLockMode(c.lock);
+        input::ApplyCursor(w);
+        EXPECT_EQ(SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE, c.shown);
+        EXPECT_EQ(grabbed() || SDL_GetRelativeMouseMode(), c.held);
+    }
+    input::ApplyCursor(nullptr);  // no window: nothing to do
+    SDL_DestroyWindow(w);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}

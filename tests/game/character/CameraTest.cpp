@@ -88,3 +88,37 @@ TEST_F(CameraTest, AWallBehindTheCharacterPullsTheCameraIn) {
     EXPECT_LT(cam->CurrentDistance(), 1.6f);
     EXPECT_GT(cam->transform->Position().z, -1.4f) << "the camera stays on the character's side of the wall";
 }
+
+TEST_F(CameraTest, TheReturningPlayersDistanceHoldsThroughBlendsBackToDefault) {
+    // Back to "Default" by the first move, or after a pogo jump's "PowerUp" framing.
+    for (bool byFirstMove : {true, false}) {
+        SCOPED_TRACE(byFirstMove ? "first move" : "after PowerUp");
+        Fresh();
+        Floor();
+        Prefs::SetInt("IsFirstTime", 1);  // a returning player
+        Prefs::SetInt("IsFirstTimeLerp", byFirstMove ? 0 : 1);
+        ThirdPersonCamera* cam = Camera();
+        gc->PlayerCamera = cam;
+        Rig p = Player(Vector3(0, 0.02f, 0));
+        Seconds(0.3f);
+        gc->StartGame();
+        EXPECT_FLOAT_EQ(cam->currentState.defaultDistance, 2.5f);
+        Seconds(1.0f);
+        if (byFirstMove) {
+            Hold("Vertical", 1);
+            Seconds(0.3f);
+            Hold("Vertical", 0);
+            EXPECT_EQ(cam->currentStateName, "Default");
+            EXPECT_EQ(Prefs::GetInt("IsFirstTimeLerp"), 1);
+        } else {
+            p.input->ChangeCameraStateWithLerp("PowerUp");
+            Seconds(3.0f);
+            EXPECT_FLOAT_EQ(cam->currentState.defaultDistance, 5.0f);
+            p.input->ChangeCameraStateWithLerp("Default");
+        }
+        Seconds(3.0f);
+        EXPECT_FALSE(cam->IsBlending());
+        EXPECT_FLOAT_EQ(cam->currentState.defaultDistance, 2.5f);
+        EXPECT_NEAR(cam->CurrentDistance(), 2.5f, 0.05f);
+    }
+}

@@ -1,7 +1,10 @@
 // Jumps (heights by manoeuvrability level and slope, the pogo jump, the rise and the fall
-// watch it starts), fall damage on landing and the airborne nudge.
+// watch it starts), the toast of a jump refused for stamina, fall damage on landing and the
+// airborne nudge.
 #include "CharacterFixture.h"
+#include "engine/ui/Text.h"
 #include "game/core/SaveManager.h"
+#include "game/ui/NotificationCanvas.h"
 #include <cmath>
 
 using namespace character_test;
@@ -66,14 +69,43 @@ TEST_F(JumpAndFallTest, AJumpRisesAtJumpHeightForTheJumpTimerThenStartsTheFallWa
 }
 
 TEST_F(JumpAndFallTest, NoJumpWithoutStaminaAndTheToastSaysSo) {
-    Floor();
-    Rig p = Player(Vector3(0, 0.02f, 0));
-    Seconds(0.3f);
-    p.cc->currentStamina = p.cc->jumpStamina * 0.5f;
-    p.cc->JumpInput();
-    Seconds(0.5f);
-    EXPECT_FALSE(p.cc->isJumping);
-    EXPECT_TRUE(p.cc->isGrounded());
+    struct Case {
+        const char* name;
+        float staminaInJumps;  // stamina as a multiple of the jump's cost
+        bool jumps;
+    };
+    for (const Case& c : {Case{"short of stamina", 0.5f, false}, Case{"enough stamina", 1.5f, true}}) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Floor();
+        // The overlay's toast: a panel with its label, hidden at scale 0.
+        GameObject* overlay = Make("NotificationCanvas");
+        overlay->SetActive(false);
+        auto* nc = overlay->AddComponent<NotificationCanvas>();
+        GameObject* panel = Make("Toast");
+        panel->transform->SetParent(overlay->transform, false);
+        panel->transform->SetLocalScale(Vector3(0.0f));
+        panel->SetActive(false);
+        GameObject* label = Make("Label");
+        label->transform->SetParent(panel->transform, false);
+        nc->noVideo = panel;
+        nc->toastText = label->AddComponent<ui::Text>();
+        overlay->SetActive(true);
+
+        Rig p = Player(Vector3(0, 0.02f, 0));
+        Seconds(0.3f);
+        p.cc->currentStamina = p.cc->jumpStamina * c.staminaInJumps;
+        Input::InjectButton("Jump", true);
+        Step();
+        Input::InjectButton("Jump", false);
+        EXPECT_EQ(panel->ActiveSelf(), !c.jumps);
+        EXPECT_EQ(nc->toastText->text, c.jumps ? "" : "No Stamina!");
+        Seconds(0.5f);
+        EXPECT_EQ(p.cc->isJumping || !p.cc->isGrounded(), c.jumps);
+        if (!c.jumps) {
+            EXPECT_NEAR(panel->transform->LocalScale().x, 1.0f, 0.05f);  // grown in
+        }
+    }
 }
 
 TEST_F(JumpAndFallTest, PogoJumpUsesHeightTwentyBlendsToPowerUpAndFlipsFromStanding) {

@@ -160,6 +160,28 @@ TEST_F(MotorTest, RunningSpendsTwoPerSecondAndExhaustionWalksUntilStaminaIsFull)
     EXPECT_TRUE(p.cc->IsRunning);
 }
 
+TEST_F(MotorTest, SprintingRunsAtTheRunningSpeedWhateverTheSprintSetting) {
+    // A running speed below the sprint setting, and one above it (a high speed upgrade or
+    // the speed booster): sprinting goes neither faster nor slower than running.
+    for (float run : {3.0f, 9.0f}) {
+        SCOPED_TRACE(run);
+        Fresh();
+        Floor();
+        Rig p = Player(Vector3(0, 0.02f, 0));
+        Seconds(0.3f);
+        p.cc->maxStamina = p.cc->currentStamina = 100;
+        p.cc->freeSpeed.sprintSpeed = 6.0f;
+        p.cc->freeSpeed.runningSpeed = run;
+        Hold("Vertical", 1);
+        Seconds(0.5f);
+        p.cc->Sprint(true);
+        ASSERT_TRUE(p.cc->isSprinting);
+        Seconds(7.0f);
+        EXPECT_TRUE(p.cc->isSprinting);
+        EXPECT_NEAR(Flat(p.Body()->Velocity()), run, 0.1f);
+    }
+}
+
 TEST_F(MotorTest, ChangeStaminaAddsAndClampsWithoutTouchingExhaustion) {
     Floor();
     Rig p = Player(Vector3(0, 0.02f, 0));

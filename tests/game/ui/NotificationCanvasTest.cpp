@@ -1,10 +1,13 @@
-// The overlay: toast timing, hides that ignore the time scale, fades, held scene loads.
+// The overlay: toast timing, hides that ignore the time scale, fades, held scene loads;
+// the start-up scene's toast panel as it is shipped.
 #include "support/EngineFixture.h"
 #include "engine/core/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiSystem.h"
 #include "game/ui/NotificationCanvas.h"
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -127,4 +130,63 @@ TEST_F(NotificationCanvasTest, SceneActivatesOnlyAfterTheBarIsFullOrWhenAllowed)
     nc->AllowSceneActivation();
     EXPECT_TRUE(FramesUntil(*engine, [&] { return op->IsDone(); }));
     EXPECT_NE(engine->FindObject("Marker"), nullptr);
+}
+
+namespace {
+// The shipped start-up scene, loaded through the build list.
+class StartupToastTest : public EngineTest {
+protected:
+    NotificationCanvas* nc = nullptr;
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_TRUE(SceneManager::SetBuildListFile(std::string(SKYCLIMB_ASSET_DIR) + "/build.json"));
+        ASSERT_TRUE(SceneManager::LoadScene(0));
+        Frame();
+        nc = NotificationCanvas::Instance();
+        ASSERT_NE(nc, nullptr);
+        ASSERT_TRUE(nc->noVideo && nc->toastText);
+    }
+    // The texts the UI draws this frame.
+    std::vector<std::string> VisibleTexts() {
+        std::vector<std::string> out;
+        for (const ui::UiSystem::Item& it : ui::UiSystem::Get()->CollectItems())
+            if (auto* t = dynamic_cast<ui::Text*>(it.graphic); t && it.alpha > 0 && t->color.a > 0 && !t->text.empty())
+                out.push_back(t->text);
+        return out;
+    }
+    bool Shows(const std::string& text) {
+        auto v = VisibleTexts();
+        return std::find(v.begin(), v.end(), text) != v.end();
+    }
+    float PanelScale() const { return nc->noVideo->transform->LocalScale().x; }
+};
+}  // namespace
+
+TEST_F(StartupToastTest, EachToastShowsItsOwnTextInAPanelThatGrowsFromNothing) {
+    GameObject* panel = nc->noVideo.Get();
+    EXPECT_FALSE(panel->ActiveSelf());
+    EXPECT_FLOAT_EQ(PanelScale(), 0.0f);
+    // The label is part of the panel, so it is shown and scaled with it.
+    bool inside = false;
+    for (Transform* t = nc->toastText->transform; t; t = t->Parent()) inside = inside || t == panel->transform;
+    EXPECT_TRUE(inside);
+
+    for (const char* message : {"Gate is Locked!", "No Ad Available"}) {
+        SCOPED_TRACE(message);
+        nc->ShowToast(message);
+        Frame();
+        EXPECT_TRUE(Shows(message));
+        EXPECT_FALSE(Shows("No video available"));
+        EXPECT_LT(PanelScale(), 0.3f);  // just started growing
+        Run(0.25f);
+        EXPECT_GT(PanelScale(), 0.3f);
+        Run(0.3f);
+        EXPECT_NEAR(PanelScale(), 1.0f, 1e-3);
+        EXPECT_TRUE(Shows(message));
+        Run(1.0f);
+        EXPECT_FALSE(panel->ActiveSelf());
+        EXPECT_NEAR(PanelScale(), 0.0f, 1e-3);
+        Frame();
+        EXPECT_FALSE(Shows(message));
+    }
 }
