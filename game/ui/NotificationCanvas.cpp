@@ -132,6 +132,12 @@ Routine NotificationCanvas::LoadRoutine(int sceneIndex, LoadingType type, float 
         return !o || o->IsDone();
     });
     co_await done;
+    // A load that failed leaves the current scene; its cover must not stay up over it.
+    if (auto o = weak.lock(); o && o->Failed()) {
+        Log::Warning("KX >> Scene {} did not load: {}", sceneIndex, o->Error());
+        DisableLoadingScreen(nullptr, 0.0f);
+        FadeOutImage(nullptr, 0.2f);
+    }
 }
 
 Routine NotificationCanvas::LoadAsyncScene(int sceneIndex, LoadingType type, float loadingTime, bool allow) {

@@ -40,8 +40,10 @@ protected:
         Screen::SetSize(1280, 720);
         SoundsSO::SynthesiseGameClips();
         ASSERT_TRUE(SceneManager::SetBuildListFile(std::string(SKYCLIMB_ASSET_DIR) + "/build.json"));
+        SceneManager::SetWaitForParse(true);  // loads land at the same game time under any load
     }
     void TearDown() override {
+        SceneManager::SetWaitForParse(false);
         Input::ClearInjected();
         EngineTest::TearDown();
         Prefs::Close();

@@ -132,6 +132,18 @@ TEST_F(NotificationCanvasTest, SceneActivatesOnlyAfterTheBarIsFullOrWhenAllowed)
     EXPECT_NE(engine->FindObject("Marker"), nullptr);
 }
 
+TEST_F(NotificationCanvasTest, AFailedLoadTakesTheLoadingScreenDown) {
+    std::string missing = std::string(SKYCLIMB_TEST_DATA) + "/game/scenes/no-such.scene.json";
+    SceneManager::SetBuildList({missing, missing});
+    nc->dontDestroyOnLoad = true;
+    engine->DontDestroyOnLoad(nc->gameObject);
+    nc->ChangeScene(1, LoadingType::Loading, 1.0f, true);
+    Frame();
+    EXPECT_TRUE(splash->ActiveSelf());
+    ASSERT_TRUE(FramesUntil(*engine, [&] { return !splash->ActiveSelf(); }));
+    EXPECT_EQ(nc->ActiveAsyncOperation()->Failed(), true);
+}
+
 namespace {
 // The shipped start-up scene, loaded through the build list.
 class StartupToastTest : public EngineTest {
