@@ -14,6 +14,7 @@
 #include "engine/input/KeyCode.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/serialize/AssetDatabase.h"
+#include "game/core/SaveManager.h"
 #include "game/core/SoundsSO.h"
 #include "game/gameplay/GameController.h"
 #include "game/gameplay/character/ThirdPersonController.h"
@@ -53,6 +54,8 @@ public:
         if (index == 0 && !gameRequested_) {
             gameRequested_ = true;
             engine::Prefs::SetInt("IsRestart", 0);  // a new run never resumes a restart
+            // The remote configuration's in-app default: the opening cutscene may play.
+            game::SaveManager::SetCanShowCutscene(1);
             if (game::NotificationCanvas* nc = game::NotificationCanvas::Instance())
                 nc->ChangeScene(1, game::LoadingType::Loading, 1.0f, true);
             else if (!engine::SceneManager::LoadScene(1))

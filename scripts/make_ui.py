@@ -153,7 +153,7 @@ def counter(name, sprite, pos, text_id):
 
 def top_bar():
     """Coins and skip-its: shown over the menu and in play."""
-    return node("TopBar", rect(stretch=((0, 0), (1, 1)), size=(0, 0)), [], [
+    return node("TopBar", rect(stretch=((0, 0), (1, 1)), size=(0, 0)), [], oid="TopBar", children=[
         counter("Coins", "IconCoin", (36, -30), "CoinsText"),
         counter("SkipIts", "IconSkipIt", (36, -140), "SkipItText")])
 
@@ -434,7 +434,7 @@ def controller():
         "JumpBtn": "JumpBtn", "CamMainMenu": "MenuCamera", "UpgradeBtn": "UpgradeBtn",
         "upgradeCostumeParent": "UpgradeCostume", "upgradeDummyBtn": "UpgradeDummy",
         "upgradesDummyPos": "UpgradeTarget",
-        "MainMenuProps": ["MenuProps", "MenuCharacter"], "MainMenuItems": ["MenuCharacter", "MenuProps"],
+        "MainMenuProps": ["MenuProps", "MenuCharacter"], "MainMenuItems": ["MenuCharacter", "MenuProps", "TopBar"],
         "clueText": "ClueName", "clueIcons": [f"ClueIcon{i}" for i in range(5)],
         "clueNames": ["The Compass", "The Old Map", "The Iron Key", "The Lantern", "The Crown"],
         "clueProgress": "ClueProgress", "cluePercentText": "CluePercent",
