@@ -774,21 +774,24 @@ def g_lever():
 
 
 def g_zipline():
-    slope = 28.0 / 108.0
-    ang = math.atan(slope)
+    slope = 34.0 / 112.0
 
     def cy(x):
-        return 34 + (x - 10) * slope
+        return 30 + (x - 8) * slope
+
+    wx, wy = 66, cy(66) - 9  # the pulley rides on the cable
+    swing = rad(9)           # and the handle trails behind it
+    bx, by = wx - 56 * math.sin(swing), wy + 56 * math.cos(swing)
+    ux, uy = math.cos(swing) * 24, math.sin(swing) * 24
 
     def cable(f):
-        f.add(Seg(10, cy(10), 118, cy(118), 4.5))
+        f.add(Seg(8, cy(8), 120, cy(120), 5))
 
     def trolley(f):
-        f.add(CBox(62, cy(62) + 2, 46, 26, 11, ang))
-        f.add(Seg(62, cy(62) + 12, 62, 90, 5.5), Seg(38, 94, 86, 94, 7.5))
+        f.add(Circle(wx, wy, 13), Seg(wx, wy, bx, by, 6), Seg(bx - ux, by - uy, bx + ux, by + uy, 8))
 
-    groove = (lambda d: d.add(Seg(44, cy(44), 80, cy(80), 2.5)), OUTLINE)
-    return glyph((cable, []), (trolley, [groove]))
+    hub = (lambda d: d.add(Circle(wx, wy, 4)), OUTLINE)
+    return glyph((cable, []), (trolley, [hub]))
 
 
 def g_jetpack():
@@ -952,11 +955,11 @@ def c_ad():
     inner = field(128, 128, Box(21, 31, 107, 89, 9))
     img.paint(inner, VGrad(31, 89, hexc('#ff9a3a'), hexc('#ffb45c')))
     gloss(img, screen, 22, 60, inset=3, alpha=0.35)
-    play = field(128, 128, Poly([(31, 44), (31, 76), (55, 60)], r=4))
+    play = field(128, 128, Poly([(28, 47), (28, 73), (48, 60)], r=3.5))
     img.paint(play, hexc('#5a1d00'), grow=4)
     img.paint(play, WHITE)
     ad = Field(128, 128)
-    letters_AD(ad, 62, 46, 28, 4)
+    letters_AD(ad, 60, 48, 24, 3.6)
     img.paint(ad, hexc('#5a1d00'), grow=4)
     img.paint(ad, WHITE)
     return img
@@ -1178,9 +1181,8 @@ def clue_lantern():
     flame = field(S, S, Circle(80, 98, 8), Poly([(72.5, 97), (87.5, 97), (80, 74)], r=0.5))
     img.paint(flame, hexc('#ff7a1a'), grow=2)
     img.paint(flame, VGrad(76, 106, hexc('#fffce8'), hexc('#ffc21a')))
-    bars = field(S, S, Seg(80, 56, 80, 116, 3.5), Box(54, 54, 106, 118, 6))
-    img.paint(bars, BROWN_LINE, grow=0.0, inner=-4.5)
-    img.paint(field(S, S, Seg(80, 56, 80, 84, 3), Seg(80, 110, 80, 116, 3)), metal)
+    img.paint(gf, BROWN_LINE, grow=0.0, inner=-4.5)
+    img.paint(field(S, S, Box(72, 106, 88, 118, 2)), metal)
     img.paint(field(S, S, Seg(62, 62, 62, 84, 3)), with_alpha(WHITE, 0.7))
     img.paint(field(S, S, cap), VGrad(24, 54, hexc('#c0503a'), hexc('#7a2a22')))
     img.paint(field(S, S, base), VGrad(116, 134, hexc('#c0503a'), hexc('#7a2a22')))
@@ -1488,50 +1490,72 @@ def b_logo():
 # The set
 
 GLYPHS = [
-    ('IconPlay', g_play, 'play'), ('IconPause', g_pause, 'pause'), ('IconHome', g_home, 'home / menu'),
-    ('IconRestart', g_restart, 'restart / retry'), ('IconSettings', g_settings, 'settings'),
-    ('IconClose', g_close, 'close a panel'), ('IconNext', g_next, 'next / continue'),
-    ('IconShop', g_shop, 'shop'), ('IconUpgrade', g_upgrade, 'stat upgrades'), ('IconOutfit', g_outfit, 'outfits'),
-    ('IconDaily', g_daily, 'daily reward'), ('IconMusic', g_music, 'music switch'),
-    ('IconSound', g_sound, 'sound switch'), ('IconHaptic', g_haptic, 'vibration switch'),
-    ('IconPrivacy', g_privacy, 'privacy policy'), ('IconConsent', g_consent, 'consent / privacy options'),
-    ('IconJump', g_jump, 'jump button'), ('IconLever', g_lever, 'lever action button'),
-    ('IconZipline', g_zipline, 'zipline action button'), ('IconJetpack', g_jetpack, 'jetpack power-up'),
-    ('IconPogo', g_pogo, 'pogo-stick power-up'), ('IconHeight', g_height, 'height readout'),
-    ('IconClock', g_clock, 'timer readout'), ('IconStamina', g_stamina, 'stamina'),
-    ('IconCheck', g_check, 'done / owned / selected'), ('IconLock', g_lock, 'locked item'),
+    ('IconPlay', g_play, 'triangle: play, resume'),
+    ('IconPause', g_pause, 'two bars: pause (HUD)'),
+    ('IconHome', g_home, 'house: back to the main menu'),
+    ('IconRestart', g_restart, 'circular arrow: restart, retry'),
+    ('IconSettings', g_settings, 'gear: settings'),
+    ('IconClose', g_close, 'X: close a panel'),
+    ('IconNext', g_next, 'arrow right: next, continue'),
+    ('IconShop', g_shop, 'shopping bag: shop'),
+    ('IconUpgrade', g_upgrade, 'double chevron up: stat upgrades'),
+    ('IconOutfit', g_outfit, 'T-shirt: outfits'),
+    ('IconDaily', g_daily, 'gift box: daily reward'),
+    ('IconMusic', g_music, 'beamed notes: music switch'),
+    ('IconSound', g_sound, 'speaker with waves: sound switch'),
+    ('IconHaptic', g_haptic, 'phone with vibration marks: vibration switch'),
+    ('IconPrivacy', g_privacy, 'shield with a lock: privacy policy'),
+    ('IconConsent', g_consent, 'open hand with a tick badge: consent / privacy options'),
+    ('IconJump', g_jump, 'up arrow over a bar: jump button'),
+    ('IconLever', g_lever, 'lever on a base: lever action button'),
+    ('IconZipline', g_zipline, 'pulley and handle on a cable: zipline button'),
+    ('IconJetpack', g_jetpack, 'twin tanks with flames: jetpack power-up'),
+    ('IconPogo', g_pogo, 'pogo stick: pogo-stick power-up'),
+    ('IconHeight', g_height, 'flag on a peak: height readout'),
+    ('IconClock', g_clock, 'clock face: timers'),
+    ('IconStamina', g_stamina, 'lightning bolt: stamina'),
+    ('IconCheck', g_check, 'tick: done, owned, selected'),
+    ('IconLock', g_lock, 'padlock: locked item'),
 ]
 
 COLOURED = [
-    ('IconCoin', c_coin, 'coins'), ('IconSkipIt', c_skipit, 'skip-its'), ('IconAd', c_ad, 'watch an advert'),
-    ('IconStar', c_star, 'earned star'), ('IconStarEmpty', c_star_empty, 'star not earned'),
-    ('IconTrophy', c_trophy, 'game complete'), ('IconHeart', c_heart, 'revive'),
-    ('IconSkull', c_skull, 'level failed'), ('IconRateStar', c_rate_star, 'rate the game'),
+    ('IconCoin', c_coin, 'gold coin with an embossed star: coins'),
+    ('IconSkipIt', c_skipit, 'teal-to-purple ticket with a fast-forward mark: skip-its'),
+    ('IconAd', c_ad, 'orange video screen with play and AD: watch an advert'),
+    ('IconStar', c_star, 'gold star: star earned'),
+    ('IconStarEmpty', c_star_empty, 'grey star: star not earned'),
+    ('IconTrophy', c_trophy, 'gold cup: game complete'),
+    ('IconHeart', c_heart, 'red heart: revive'),
+    ('IconSkull', c_skull, 'skull and crossbones: level-failed title'),
+    ('IconRateStar', c_rate_star, 'star with sparkles: rate the game'),
 ]
 
 CLUES = [
-    ('Clue0', clue_compass, 'clue: compass'), ('Clue1', clue_map, 'clue: map scroll'),
-    ('Clue2', clue_key, 'clue: old key'), ('Clue3', clue_lantern, 'clue: lantern'), ('Clue4', clue_crown, 'clue: crown'),
+    ('Clue0', clue_compass, 'compass: clue panel'), ('Clue1', clue_map, 'map scroll: clue panel'),
+    ('Clue2', clue_key, 'old key: clue panel'), ('Clue3', clue_lantern, 'lantern: clue panel'),
+    ('Clue4', clue_crown, 'crown: clue panel'),
 ]
 
 BACKGROUNDS = [
-    ('PanelBG', b_panel, 'panel background', 'opaque'),
-    ('PanelHeader', b_header, 'ribbon banner behind a panel title', 'opaque'),
-] + [('Button' + c, (lambda c=c: b_button(c)), c.lower() + ' button', 'opaque') for c in BUTTONS] + [
-    ('ButtonRound', lambda: b_round('#6fd2ff', '#2b86f0', '#1a56b3'), 'round icon button', 'opaque'),
-    ('ButtonRoundOrange', lambda: b_round('#ffc55a', '#ff7a1f', '#c04a0a'), 'round icon button, highlighted', 'opaque'),
-    ('ButtonSquare', b_square, 'square tile button', 'opaque'),
-    ('Pill', b_pill, 'counter background (coins, skip-its, height)', 'translucent'),
-    ('BarBG', lambda: b_bar_bg(700, 44, 3.0), 'progress / stamina bar track', 'translucent'),
-    ('BarFill', lambda: b_bar_fill(700, 44, '#fff27a', '#ffa61a', 4), 'progress / stamina bar fill (filled horizontally)', 'opaque'),
-    ('SliderBG', lambda: b_bar_bg(600, 28, 2.0), 'slider track', 'translucent'),
-    ('SliderFill', lambda: b_bar_fill(600, 28, '#8fe8ff', '#2b9cf0', 3), 'slider fill', 'opaque'),
-    ('SliderKnob', b_knob, 'slider knob', 'opaque'),
-    ('ToggleOn', lambda: b_toggle(True), 'switch, on', 'opaque'),
-    ('ToggleOff', lambda: b_toggle(False), 'switch, off', 'opaque'),
-    ('Glow', b_glow, 'soft radial glow for effects (tint it)', 'glow'),
-    ('Vignette', b_vignette, 'screen darkening behind panels', 'vignette'),
-    ('Logo', b_logo, 'game title on the main menu', 'icon'),
+    ('PanelBG', b_panel, 'panel background: navy to indigo, light border, radius 56', 'opaque'),
+    ('PanelHeader', b_header, 'gold ribbon banner behind a panel title', 'opaque'),
+] + [('Button' + c, (lambda c=c: b_button(c)), c.lower() + ' pill button with a pressable lip', 'opaque')
+     for c in BUTTONS] + [
+    ('ButtonRound', lambda: b_round(*BUTTONS['Blue']), 'round blue icon button', 'opaque'),
+    ('ButtonRoundOrange', lambda: b_round(*BUTTONS['Orange']), 'round orange icon button', 'opaque'),
+    ('ButtonSquare', b_square, 'rounded square blue tile button', 'opaque'),
+    ('Pill', b_pill, 'dark translucent counter background (coins, skip-its, height)', 'translucent'),
+    ('BarBG', lambda: b_bar_bg(700, 44, 3.0), 'progress / stamina bar track with a light border', 'translucent'),
+    ('BarFill', lambda: b_bar_fill(700, 44, '#fff27a', '#ffa61a', 4),
+     'progress / stamina bar fill, drawn as a horizontally filled image over BarBG', 'opaque'),
+    ('SliderBG', lambda: b_bar_bg(600, 28, 2.0), 'settings slider track', 'translucent'),
+    ('SliderFill', lambda: b_bar_fill(600, 28, '#8fe8ff', '#2b9cf0', 3), 'settings slider fill', 'opaque'),
+    ('SliderKnob', b_knob, 'slider knob: white disc with a shadow', 'opaque'),
+    ('ToggleOn', lambda: b_toggle(True), 'switch on: green track, knob right', 'opaque'),
+    ('ToggleOff', lambda: b_toggle(False), 'switch off: grey track, knob left', 'opaque'),
+    ('Glow', b_glow, 'soft radial white glow for effects (tint it)', 'glow'),
+    ('Vignette', b_vignette, 'dark edges, clear centre: stretched over the screen behind panels', 'vignette'),
+    ('Logo', b_logo, 'SKYCLIMB title with a peak and clouds: main menu', 'icon'),
 ]
 
 
@@ -1579,8 +1603,8 @@ def all_items():
 
 
 ALPHA_KINDS = {
-    'glyph': 'white glyph: clear corners, opaque white fill and dark outline',
-    'icon': 'clear corners, opaque shape',
+    'glyph': 'white glyph with a dark outline; clear edges (nothing clipped)',
+    'icon': 'coloured shape; clear edges (nothing clipped)',
     'opaque': 'clear corners, opaque centre',
     'translucent': 'clear corners, centre alpha about 0.55',
     'glow': 'clear corners, opaque centre fading out',
