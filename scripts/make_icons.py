@@ -231,10 +231,6 @@ def rotate_pts(pts, angle, cx, cy):
 XF = [1.0, 0.0, 0.0]
 
 
-def identity():
-    return XF[0] == 1.0 and XF[1] == 0.0 and XF[2] == 0.0
-
-
 class Field:
     """A signed-distance grid in pixels. Primitives (in design units, see XF) are combined
     only over their bounding boxes widened by `margin`; farther values stay BIG (or are
@@ -327,21 +323,6 @@ class Field:
                     v = -f(xm(x), py)
                     if v > d[row + x]:
                         d[row + x] = v
-        return self
-
-    def keep(self, *prims):
-        """Intersects with the union of the primitives."""
-        if self.bb is None:
-            return self
-        x0, y0, x1, y1 = self.bb
-        d, w = self.d, self.w
-        samplers = [self._sampler(p) for p in prims]
-        for y in range(y0, y1):
-            row = y * w
-            for x in range(x0, x1):
-                v = min(f(xm(x), ym(y)) for f, ym, xm in samplers)
-                if v > d[row + x]:
-                    d[row + x] = v
         return self
 
     def merge(self, other, dx=0, dy=0):
@@ -445,8 +426,8 @@ class Img:
         if f.bb is None:
             return
         reach = int(math.ceil(max(0.0, grow) + soft + 1))
-        x0 = max(0, f.bb[0] + dx - reach, 0)
-        y0 = max(0, f.bb[1] + dy - reach, 0)
+        x0 = max(0, f.bb[0] + dx - reach)
+        y0 = max(0, f.bb[1] + dy - reach)
         x1 = min(self.w, f.bb[2] + dx + reach)
         y1 = min(self.h, f.bb[3] + dy + reach)
         if clip:
@@ -525,6 +506,12 @@ class Img:
                 px[j + 2] = cb * a + px[j + 2] * ia
                 px[j + 3] = a + px[j + 3] * ia
 
+    def fill_rows(self, grad, y0, y1):
+        """Sets whole rows to a vertical gradient (opaque backdrops)."""
+        for y in range(y0, y1):
+            r, g, b, a = grad.at(0.0, y + 0.5)
+            self.px[y * self.w * 4:(y + 1) * self.w * 4] = [r * a, g * a, b * a, a] * self.w
+
     def blit(self, src, ox, oy):
         """Draws another image over this one at (ox, oy)."""
         sp, dp = src.px, self.px
@@ -543,6 +530,8 @@ class Img:
 
     def scaled(self, w, h):
         """Area-averaged resize (premultiplied, so edges stay clean)."""
+        if w * 2 == self.w and h * 2 == self.h:
+            return self.halved()
         out = Img(w, h)
         sx, sy = self.w / w, self.h / h
         sp, op = self.px, out.px
@@ -565,6 +554,19 @@ class Img:
                 k = (y * w + x) * 4
                 for c in range(4):
                     op[k + c] = acc[c] / tot
+        return out
+
+    def halved(self):
+        out = Img(self.w // 2, self.h // 2)
+        sp, op, sw = self.px, out.px, self.w * 4
+        k = 0
+        for y in range(out.h):
+            j = 2 * y * sw
+            for x in range(out.w):
+                for c in range(4):
+                    op[k] = (sp[j + c] + sp[j + 4 + c] + sp[j + sw + c] + sp[j + sw + 4 + c]) * 0.25
+                    k += 1
+                j += 8
         return out
 
     def png(self):
@@ -1654,8 +1656,7 @@ def sheet(images, path):
     smalls = [(n, im.scaled(48, 48)) for n, im in icons]
     for b, (c0, c1) in enumerate(bands):
         y0 = b * band_h
-        grad = VGrad(y0, y0 + band_h, c0, c1)
-        out.fill_fn(lambda x, y: grad.at(x, y), 0, y0, W, y0 + band_h)
+        out.fill_rows(VGrad(y0, y0 + band_h, c0, c1), y0, y0 + band_h)
         for i, (n, im) in enumerate(icons):
             cx = 20 + (i % cols) * cell + (cell - im.w) // 2
             cy = y0 + 20 + (i // cols) * cell + (cell - im.h) // 2
@@ -1665,8 +1666,7 @@ def sheet(images, path):
         for i, (n, im) in enumerate(smalls):
             out.blit(im, 20 + (i % per) * small + 8, sy + (i // per) * small + 8)
     y0 = band_h * 2
-    sky = VGrad(y0, H, hexc('#7fd0ff'), hexc('#ffb77a'))
-    out.fill_fn(lambda x, y: sky.at(x, y), 0, y0, W, H)
+    out.fill_rows(VGrad(y0, H, hexc('#7fd0ff'), hexc('#ffb77a')), y0, H)
     for s, x, y in placed:
         out.blit(s, x, y0 + 20 + y)
     with open(path, 'wb') as fh:
