@@ -487,4 +487,11 @@ def menu_scene(start_top=1.0):
 
 
 def ui_objects():
-    return [controller(), hud_canvas()] + menu_scene()
+    objs = [controller(), hud_canvas()] + menu_scene()
+    # Screens of the advert services, when their script is there.
+    try:
+        import make_ads_ui
+    except ImportError:
+        return objs
+    make_ads_ui.add_to(objs)
+    return objs
