@@ -113,12 +113,31 @@ std::string Paths::LogFilePath() {
 bool Paths::OpenSaveStore() {
     std::string reason;
     if (!EnsureDataDir(&reason)) {
+        // A folder we may read but not write keeps the progress it holds, read-only.
+        const std::string dir = ResolveDataDir();
+        const std::string file = dir.empty() ? std::string() : (fs::path(dir) / "save.db").string();
+        struct stat st{};
+        if (!file.empty() && ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), R_OK) == 0) {
+            if (Prefs::OpenReadOnly(file)) {
+                Log::Warning("Paths: {}; the save store is read from {} and saving is off", reason, file);
+                return true;
+            }
+        }
         Log::Error("Paths: the save store is kept in memory; progress will not be saved ({})", reason);
         Prefs::OpenInMemory();
         return false;
     }
     // Prefs::Open logs its own failure and stays in memory.
     return Prefs::Open(SaveFilePath());
+}
+
+std::string Paths::DataFile(const std::string& name) {
+    const std::string dir = ResolveDataDir();
+    if (dir.empty() || name.empty()) return {};
+    const std::string path = (fs::path(dir) / name).string();
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return path;
 }
 
 }  // namespace engine

@@ -17,9 +17,14 @@ public:
 
     // Creates the data folder if needed; false, with the reason, when it cannot be used.
     static bool EnsureDataDir(std::string* reason = nullptr);
-    // Opens the save store in the data folder. When the folder cannot be created or the
-    // file cannot be opened, logs why and keeps the store in memory. True when on file.
+    // Opens the save store in the data folder. A folder that exists but cannot be written
+    // still has its save.db read (saving is then off, and the log says so). When there is no
+    // usable folder or the file cannot be opened, logs why and keeps the store in memory.
+    // True when the store reads a file.
     static bool OpenSaveStore();
+    // DataDir()/name when that is a regular file, else empty. Never throws: a folder that
+    // cannot be examined simply has no such file.
+    static std::string DataFile(const std::string& name);
 
 private:
     static std::string ResolveDataDir();

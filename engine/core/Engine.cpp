@@ -4,6 +4,7 @@
 #include "engine/core/Scene.h"
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace engine {
 
@@ -530,12 +531,13 @@ void Engine::DispatchPhysicsStep() {
 }
 
 void Engine::Frame(float dt) {
-    if (dt < 0) dt = 0;
+    if (!(dt >= 0) || !std::isfinite(dt)) dt = 0;  // negative, NaN or endless frames step nothing
     Clock& c = clock;
     c.frameCount++;
     c.unscaledDeltaTime = dt;
     c.unscaledTime += dt;
     c.realtimeSinceStartup += dt;
+    c.simulatedTime += std::min(dt, c.maximumDeltaTime);
     const float scaledDt = std::min(dt, c.maximumDeltaTime) * c.timeScale;
 
     // 1

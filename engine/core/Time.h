@@ -10,6 +10,9 @@ struct Clock {
     double unscaledTime = 0;      // real seconds since start
     double fixedTime = 0;         // scaled time of the last physics step
     double realtimeSinceStartup = 0;
+    // Frame time the game was actually stepped by: each frame counts at most
+    // maximumDeltaTime, whatever the time scale (what --seconds measures).
+    double simulatedTime = 0;
     float deltaTime = 0;
     float unscaledDeltaTime = 0;
     float fixedDeltaTime = 0.02f;

@@ -1,16 +1,12 @@
 #include "engine/input/InputBindings.h"
+#include "engine/serialize/Json.h"
+#include "engine/serialize/SerializeError.h"
 #include <fmt/format.h>
-#include <algorithm>
-#include <nlohmann/json.hpp>
-#include <cctype>
-#include <iterator>
 #include <unordered_map>
 
 namespace engine {
 
 namespace {
-using json = nlohmann::json;
-
 AxisBinding KeyAxis(const char* name, std::vector<KeyCode> pos, std::vector<KeyCode> neg,
                     std::vector<GamepadButton> padPos, std::vector<GamepadButton> padNeg,
                     std::vector<GamepadAxis> padAxes) {
@@ -41,237 +37,104 @@ ButtonBinding Button(const char* name, std::vector<KeyCode> keys, std::vector<Ga
     return b;
 }
 
-// ---- locating values of a parsed document ----
-
-// Input iterator over the text that reports how far the parser has read.
-struct CountingIter {
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char*;
-    using reference = const char&;
-    const char* p = nullptr;
-    const char* base = nullptr;
-    size_t* consumed = nullptr;
-    reference operator*() const { return *p; }
-    CountingIter& operator++() {
-        ++p;
-        *consumed = static_cast<size_t>(p - base);
-        return *this;
-    }
-    CountingIter operator++(int) {
-        CountingIter c = *this;
-        ++*this;
-        return c;
-    }
-    bool operator==(const CountingIter& o) const { return p == o.p; }
-    bool operator!=(const CountingIter& o) const { return p != o.p; }
-};
-
-std::string EscapeSegment(const std::string& s) {
-    std::string out;
-    for (char c : s) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-    }
-    return out;
-}
-
-// SAX pass that records the text offset of every key and value by JSON pointer.
-class PositionRecorder {
-public:
-    explicit PositionRecorder(const size_t* consumed) : consumed_(consumed) {}
-    std::unordered_map<std::string, size_t> valueAt, keyAt;
-
-    bool null() { return Value(1); }
-    bool boolean(bool) { return Value(1); }
-    // The lexer reads one character past a number before it reports it.
-    bool number_integer(json::number_integer_t) { return Value(2); }
-    bool number_unsigned(json::number_unsigned_t) { return Value(2); }
-    bool number_float(json::number_float_t, const json::string_t&) { return Value(2); }
-    bool string(json::string_t&) { return Value(1); }
-    bool binary(json::binary_t&) { return Value(1); }
-    bool start_object(std::size_t) { return Begin(false); }
-    bool start_array(std::size_t) { return Begin(true); }
-    bool end_object() { return End(); }
-    bool end_array() { return End(); }
-    bool key(json::string_t& k) {
-        frames_.back().key = k;
-        keyAt[Path()] = Pos(1);
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-
-private:
-    struct Frame {
-        bool array = false;
-        size_t index = 0;
-        std::string key;
-    };
-    size_t Pos(size_t back) const { return *consumed_ >= back ? *consumed_ - back : 0; }
-    std::string Path() const {
-        std::string p;
-        for (auto& f : frames_) p += "/" + (f.array ? std::to_string(f.index) : EscapeSegment(f.key));
-        return p;
-    }
-    bool Value(size_t back) {
-        valueAt[Path()] = Pos(back);
-        if (!frames_.empty() && frames_.back().array) frames_.back().index++;
-        return true;
-    }
-    bool Begin(bool array) {
-        valueAt[Path()] = Pos(1);
-        Frame f;
-        f.array = array;
-        frames_.push_back(std::move(f));
-        return true;
-    }
-    bool End() {
-        frames_.pop_back();
-        if (!frames_.empty() && frames_.back().array) frames_.back().index++;
-        return true;
-    }
-    const size_t* consumed_;
-    std::vector<Frame> frames_;
-};
-
-struct LineCol {
-    int line = 1, column = 1;
-};
-LineCol LocationOf(const std::string& text, size_t offset) {
-    LineCol lc;
-    for (size_t i = 0; i < offset && i < text.size(); ++i) {
-        if (text[i] == '\n') {
-            lc.line++;
-            lc.column = 1;
-        } else {
-            lc.column++;
-        }
-    }
-    return lc;
-}
-
-// The recorded offsets are at the last character of a token; errors point at its first.
-size_t TokenStart(const std::string& text, size_t end) {
-    if (end >= text.size()) return end;
-    char c = text[end];
-    if (c == '"') {
-        for (size_t i = end; i-- > 0;) {
-            if (text[i] != '"') continue;
-            size_t slashes = 0;
-            for (size_t k = i; k-- > 0 && text[k] == '\\';) ++slashes;
-            if (slashes % 2 == 0) return i;
-        }
-        return end;
-    }
-    auto inToken = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '.' || ch == '-' || ch == '+'; };
-    size_t i = end;
-    while (i > 0 && inToken(text[i - 1]) && inToken(text[i])) --i;
-    return i;
-}
+// ---- reading a parsed document ----
 
 class Reader {
 public:
-    Reader(const std::string& text, const std::string& source, const PositionRecorder& pos)
-        : text_(text), source_(source), pos_(pos) {}
+    explicit Reader(const std::string& source) : source_(source) {}
     std::string error;
 
-    bool Fail(const std::string& path, bool atKey, const std::string& reason) {
-        auto& map = atKey ? pos_.keyAt : pos_.valueAt;
-        auto it = map.find(path);
-        LineCol lc = LocationOf(text_, it == map.end() ? 0 : TokenStart(text_, it->second));
-        error = fmt::format("{}:{}:{}: {}", source_, lc.line, lc.column, reason);
+    bool FailAt(int line, int col, const std::string& reason) {
+        error = SerializeError::Format(source_, line, col, reason);
         return false;
     }
+    bool Fail(const JsonValue& at, const std::string& reason) { return FailAt(at.line, at.col, reason); }
+    bool FailKey(const JsonValue::Member& m, const std::string& reason) { return FailAt(m.line, m.col, reason); }
 
     template <class E>
-    bool Names(const json& v, const std::string& path, const std::string& what, bool (*parse)(const std::string&, E&),
-               std::vector<E>& out) {
+    bool Names(const JsonValue& v, const std::string& what, bool (*parse)(const std::string&, E&), std::vector<E>& out) {
         std::vector<E> list;
-        auto one = [&](const json& s, const std::string& p) {
-            if (!s.is_string()) return Fail(p, false, fmt::format("expected a {} name (text)", what));
+        auto one = [&](const JsonValue& s) {
+            if (!s.IsString()) return Fail(s, fmt::format("expected a {} name (text)", what));
             E e;
-            if (!parse(s.get<std::string>(), e))
-                return Fail(p, false, fmt::format("unknown {} name \"{}\"", what, s.get<std::string>()));
+            if (!parse(s.string, e)) return Fail(s, fmt::format("unknown {} name \"{}\"", what, s.string));
             list.push_back(e);
             return true;
         };
-        if (v.is_array()) {
-            for (size_t i = 0; i < v.size(); ++i)
-                if (!one(v[i], path + "/" + std::to_string(i))) return false;
-        } else if (!one(v, path)) {
+        if (v.IsArray()) {
+            for (const JsonValue& item : v.items)
+                if (!one(item)) return false;
+        } else if (!one(v)) {
             return false;
         }
         out = std::move(list);
         return true;
     }
-    bool Number(const json& v, const std::string& path, float lo, float hi, float& out) {
-        if (!v.is_number()) return Fail(path, false, "expected a number");
-        double d = v.get<double>();
-        if (d < lo || d > hi) return Fail(path, false, fmt::format("value {} is outside {} .. {}", d, lo, hi));
-        out = static_cast<float>(d);
+    bool Number(const JsonValue& v, float lo, float hi, float& out) {
+        if (!v.IsNumber()) return Fail(v, "expected a number");
+        if (v.number < lo || v.number > hi) return Fail(v, fmt::format("value {} is outside {} .. {}", v.number, lo, hi));
+        out = static_cast<float>(v.number);
         return true;
     }
-    bool Flag(const json& v, const std::string& path, bool& out) {
-        if (!v.is_boolean()) return Fail(path, false, "expected true or false");
-        out = v.get<bool>();
+    bool Flag(const JsonValue& v, bool& out) {
+        if (!v.IsBool()) return Fail(v, "expected true or false");
+        out = v.boolean;
         return true;
     }
 
-    bool Axis(const json& v, const std::string& path, AxisBinding& a) {
-        if (!v.is_object()) return Fail(path, false, fmt::format("axis \"{}\" must be an object", a.name));
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            const std::string& k = it.key();
-            std::string p = path + "/" + EscapeSegment(k);
+    bool Axis(const JsonValue& v, AxisBinding& a) {
+        if (!v.IsObject()) return Fail(v, fmt::format("axis \"{}\" must be an object", a.name));
+        for (const auto& m : v.members) {
+            const std::string& k = m.key;
+            const JsonValue& x = m.value;
             bool ok;
-            if (k == "positive") ok = Names(*it, p, "key", KeyFromName, a.positiveKeys);
-            else if (k == "negative") ok = Names(*it, p, "key", KeyFromName, a.negativeKeys);
-            else if (k == "gamepadPositive") ok = Names(*it, p, "gamepad button", GamepadButtonFromName, a.positiveButtons);
-            else if (k == "gamepadNegative") ok = Names(*it, p, "gamepad button", GamepadButtonFromName, a.negativeButtons);
-            else if (k == "gamepadAxes") ok = Names(*it, p, "gamepad axis", GamepadAxisFromName, a.gamepadAxes);
-            else if (k == "invert") ok = Flag(*it, p, a.invert);
-            else if (k == "snap") ok = Flag(*it, p, a.snap);
-            else if (k == "deadZone") ok = Number(*it, p, 0.0f, 0.99f, a.deadZone);
-            else if (k == "sensitivity") ok = Number(*it, p, 0.0f, 1e6f, a.sensitivity);
-            else if (k == "gravity") ok = Number(*it, p, 0.0f, 1e6f, a.gravity);
+            if (k == "positive") ok = Names(x, "key", KeyFromName, a.positiveKeys);
+            else if (k == "negative") ok = Names(x, "key", KeyFromName, a.negativeKeys);
+            else if (k == "gamepadPositive") ok = Names(x, "gamepad button", GamepadButtonFromName, a.positiveButtons);
+            else if (k == "gamepadNegative") ok = Names(x, "gamepad button", GamepadButtonFromName, a.negativeButtons);
+            else if (k == "gamepadAxes") ok = Names(x, "gamepad axis", GamepadAxisFromName, a.gamepadAxes);
+            else if (k == "invert") ok = Flag(x, a.invert);
+            else if (k == "snap") ok = Flag(x, a.snap);
+            else if (k == "deadZone") ok = Number(x, 0.0f, 0.99f, a.deadZone);
+            else if (k == "sensitivity") ok = Number(x, 0.0f, 1e6f, a.sensitivity);
+            else if (k == "gravity") ok = Number(x, 0.0f, 1e6f, a.gravity);
             else if (k == "mouse") {
-                std::string m = it->is_string() ? it->get<std::string>() : std::string();
-                if (m == "X") a.mouse = MouseAxis::X;
-                else if (m == "Y") a.mouse = MouseAxis::Y;
-                else if (m == "Wheel") a.mouse = MouseAxis::Wheel;
-                else if (m == "None") a.mouse = MouseAxis::None;
-                else return Fail(p, false, "\"mouse\" must be \"X\", \"Y\", \"Wheel\" or \"None\"");
+                const std::string mouse = x.IsString() ? x.string : std::string();
+                if (mouse == "X") a.mouse = MouseAxis::X;
+                else if (mouse == "Y") a.mouse = MouseAxis::Y;
+                else if (mouse == "Wheel") a.mouse = MouseAxis::Wheel;
+                else if (mouse == "None") a.mouse = MouseAxis::None;
+                else return Fail(x, "\"mouse\" must be \"X\", \"Y\", \"Wheel\" or \"None\"");
                 ok = true;
             } else {
-                return Fail(p, true, fmt::format("unknown field \"{}\" in axis \"{}\"", k, a.name));
+                return FailKey(m, fmt::format("unknown field \"{}\" in axis \"{}\"", k, a.name));
             }
             if (!ok) return false;
         }
         return true;
     }
 
-    bool Button(const json& v, const std::string& path, ButtonBinding& b) {
-        if (!v.is_object()) return Fail(path, false, fmt::format("button \"{}\" must be an object", b.name));
-        for (auto it = v.begin(); it != v.end(); ++it) {
-            const std::string& k = it.key();
-            std::string p = path + "/" + EscapeSegment(k);
+    bool Button(const JsonValue& v, ButtonBinding& b) {
+        if (!v.IsObject()) return Fail(v, fmt::format("button \"{}\" must be an object", b.name));
+        for (const auto& m : v.members) {
+            const std::string& k = m.key;
+            const JsonValue& x = m.value;
             bool ok;
-            if (k == "keys") ok = Names(*it, p, "key", KeyFromName, b.keys);
-            else if (k == "gamepad") ok = Names(*it, p, "gamepad button", GamepadButtonFromName, b.gamepadButtons);
-            else if (k == "gamepadAxes") ok = Names(*it, p, "gamepad axis", GamepadAxisFromName, b.gamepadAxes);
-            else if (k == "threshold") ok = Number(*it, p, 0.01f, 1.0f, b.threshold);
+            if (k == "keys") ok = Names(x, "key", KeyFromName, b.keys);
+            else if (k == "gamepad") ok = Names(x, "gamepad button", GamepadButtonFromName, b.gamepadButtons);
+            else if (k == "gamepadAxes") ok = Names(x, "gamepad axis", GamepadAxisFromName, b.gamepadAxes);
+            else if (k == "threshold") ok = Number(x, 0.01f, 1.0f, b.threshold);
             else if (k == "mouse") {
-                auto parse = +[](const std::string& s, MouseButton& m) {
-                    if (s == "Left") m = MouseButton::Left;
-                    else if (s == "Right") m = MouseButton::Right;
-                    else if (s == "Middle") m = MouseButton::Middle;
+                auto parse = +[](const std::string& s, MouseButton& mb) {
+                    if (s == "Left") mb = MouseButton::Left;
+                    else if (s == "Right") mb = MouseButton::Right;
+                    else if (s == "Middle") mb = MouseButton::Middle;
                     else return false;
                     return true;
                 };
-                ok = Names(*it, p, "mouse button", parse, b.mouseButtons);
+                ok = Names(x, "mouse button", parse, b.mouseButtons);
             } else {
-                return Fail(p, true, fmt::format("unknown field \"{}\" in button \"{}\"", k, b.name));
+                return FailKey(m, fmt::format("unknown field \"{}\" in button \"{}\"", k, b.name));
             }
             if (!ok) return false;
         }
@@ -279,10 +142,18 @@ public:
     }
 
 private:
-    const std::string& text_;
     const std::string& source_;
-    const PositionRecorder& pos_;
 };
+
+// Replaces the entry of the same name or appends one, through a name index built once.
+template <class B>
+void Put(std::vector<B>& list, std::unordered_map<std::string, size_t>& index, B entry) {
+    if (index.empty())
+        for (size_t i = 0; i < list.size(); ++i) index.emplace(list[i].name, i);
+    auto [it, added] = index.emplace(entry.name, list.size());
+    if (added) list.push_back(std::move(entry));
+    else list[it->second] = std::move(entry);
+}
 }  // namespace
 
 InputBindings InputBindings::Defaults() {
@@ -326,71 +197,50 @@ const ButtonBinding* InputBindings::FindButton(const std::string& name) const {
 
 bool InputBindings::Parse(const std::string& text, const std::string& source, const InputBindings& base,
                           InputBindings& out, std::string& error) {
-    json doc;
+    JsonValue doc;
     try {
-        doc = json::parse(text, nullptr, true, true);
-    } catch (const json::parse_error& e) {
-        LineCol lc = LocationOf(text, e.byte > 0 ? e.byte - 1 : 0);
-        std::string what = e.what();
-        size_t col = what.find("column");
-        size_t colon = col == std::string::npos ? std::string::npos : what.find(": ", col);
-        std::string reason = colon == std::string::npos ? what : what.substr(colon + 2);
-        error = fmt::format("{}:{}:{}: {}", source, lc.line, lc.column, reason);
+        doc = ParseJson(text, source);
+    } catch (const SerializeError& e) {
+        error = e.what();
         return false;
     }
-
-    size_t consumed = 0;
-    PositionRecorder rec(&consumed);
-    CountingIter first{text.data(), text.data(), &consumed};
-    CountingIter last{text.data() + text.size(), text.data(), &consumed};
-    json::sax_parse(first, last, &rec, json::input_format_t::json, true, true);
-
-    Reader r(text, source, rec);
-    if (!doc.is_object()) {
-        r.Fail("", false, "the bindings file must be an object with \"axes\" and \"buttons\"");
+    Reader r(source);
+    if (!doc.IsObject()) {
+        r.Fail(doc, "the bindings file must be an object with \"axes\" and \"buttons\"");
         error = r.error;
         return false;
     }
     InputBindings result = base;
-    for (auto it = doc.begin(); it != doc.end(); ++it) {
-        std::string top = "/" + EscapeSegment(it.key());
-        bool isAxes = it.key() == "axes";
-        if (!isAxes && it.key() != "buttons") {
-            r.Fail(top, true, fmt::format("unknown section \"{}\" (expected \"axes\" or \"buttons\")", it.key()));
+    std::unordered_map<std::string, size_t> axisIndex, buttonIndex;
+    for (const auto& section : doc.members) {
+        const bool isAxes = section.key == "axes";
+        if (!isAxes && section.key != "buttons") {
+            r.FailKey(section, fmt::format("unknown section \"{}\" (expected \"axes\" or \"buttons\")", section.key));
             error = r.error;
             return false;
         }
-        if (!it->is_object()) {
-            r.Fail(top, false, fmt::format("\"{}\" must be an object of names", it.key()));
+        if (!section.value.IsObject()) {
+            r.Fail(section.value, fmt::format("\"{}\" must be an object of names", section.key));
             error = r.error;
             return false;
         }
-        for (auto e = it->begin(); e != it->end(); ++e) {
-            std::string path = top + "/" + EscapeSegment(e.key());
-            if (e.key().empty()) {
-                r.Fail(path, true, "empty name");
+        for (const auto& e : section.value.members) {
+            if (e.key.empty()) {
+                r.FailKey(e, "empty name");
                 error = r.error;
                 return false;
             }
             bool ok;
             if (isAxes) {
                 AxisBinding a;
-                a.name = e.key();
-                ok = r.Axis(*e, path, a);
-                if (ok) {
-                    auto found = std::find_if(result.axes.begin(), result.axes.end(), [&](auto& x) { return x.name == a.name; });
-                    if (found != result.axes.end()) *found = std::move(a);
-                    else result.axes.push_back(std::move(a));
-                }
+                a.name = e.key;
+                ok = r.Axis(e.value, a);
+                if (ok) Put(result.axes, axisIndex, std::move(a));
             } else {
                 ButtonBinding b;
-                b.name = e.key();
-                ok = r.Button(*e, path, b);
-                if (ok) {
-                    auto found = std::find_if(result.buttons.begin(), result.buttons.end(), [&](auto& x) { return x.name == b.name; });
-                    if (found != result.buttons.end()) *found = std::move(b);
-                    else result.buttons.push_back(std::move(b));
-                }
+                b.name = e.key;
+                ok = r.Button(e.value, b);
+                if (ok) Put(result.buttons, buttonIndex, std::move(b));
             }
             if (!ok) {
                 error = r.error;
@@ -400,6 +250,15 @@ bool InputBindings::Parse(const std::string& text, const std::string& source, co
     }
     out = std::move(result);
     return true;
+}
+
+bool InputBindings::ReadFile(const std::string& path, const InputBindings& base, InputBindings& out, std::string& error) {
+    std::string text, why;
+    if (!ReadTextFile(path, text, why, MaxFileBytes)) {
+        error = path + ": " + why;
+        return false;
+    }
+    return Parse(text, path, base, out, error);
 }
 
 }  // namespace engine

@@ -3,7 +3,8 @@
 // axes. The built-in defaults cover the game; a JSON settings file can replace entries
 // by name (entries it does not name keep their defaults).
 //
-// File format (comments allowed):
+// The file is read by the engine's JSON reader (errors name file:line:col; nesting and size
+// are limited). File format (comments allowed):
 //   {
 //     "axes": {
 //       "Horizontal": { "positive": ["D", "RightArrow"], "negative": ["A", "LeftArrow"],
@@ -18,6 +19,7 @@
 //     }
 //   }
 #include "engine/input/KeyCode.h"
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,10 @@ struct InputBindings {
     // to "<source>:<line>:<column>: <reason>"; `out` is then left untouched.
     static bool Parse(const std::string& text, const std::string& source, const InputBindings& base,
                       InputBindings& out, std::string& error);
+    // Reads a bindings file (at most MaxFileBytes) over `base`, as Parse; a file that cannot
+    // be read gives "<path>: <reason>".
+    static bool ReadFile(const std::string& path, const InputBindings& base, InputBindings& out, std::string& error);
+    static constexpr size_t MaxFileBytes = size_t{16} << 20;
 
     const AxisBinding* FindAxis(const std::string& name) const;
     const ButtonBinding* FindButton(const std::string& name) const;

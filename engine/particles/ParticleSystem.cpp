@@ -1,6 +1,7 @@
 #include "engine/particles/ParticleSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/particles/ParticleSystemManager.h"
 #include "engine/physics/Collider.h"
@@ -81,7 +82,7 @@ void ParticleSystem::Reseed() {
     uint64_t seed;
     if (useAutoRandomSeed) {
         const ParticleSystemManager* m = ParticleSystemManager::Current();
-        const uint64_t base = m ? m->Seed() : 0x5eedu;
+        const uint64_t base = Random::Derive(m ? m->Seed() : 0x5eedu);
         seed = (base << 32) ^ (static_cast<uint64_t>(InstanceId()) * 0x9e3779b97f4a7c15ULL) ^ playCount_;
     } else {
         seed = static_cast<uint32_t>(randomSeed);

@@ -2,6 +2,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Host.h"
@@ -19,15 +20,21 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
-#include <nlohmann/json.hpp>
-#include <fstream>
+#include "engine/serialize/Json.h"
+#include "engine/serialize/ObjectReader.h"
+#include "engine/serialize/SerializeError.h"
+#include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <memory>
 #include <random>
-#include <sstream>
 
 namespace engine {
 
 namespace {
+
+// A settings file is a few lines; anything much larger is not one.
+constexpr size_t MaxDemoSettingsBytes = size_t{1} << 20;
 
 constexpr int DecorLayer = 8;
 
@@ -167,17 +174,31 @@ void BuildUi(DemoDriver& d, GameObject* root) {
     }
 }
 
-template <class T>
-bool Read(const nlohmann::json& j, const char* key, T& out, const std::string& path, std::string* error) {
-    auto it = j.find(key);
-    if (it == j.end()) return true;
-    try {
-        out = it->get<T>();
-        return true;
-    } catch (const std::exception& e) {
-        if (error) *error = path + ": \"" + key + "\": " + e.what();
+// One setting of the file: absent keeps the current value; a value of the wrong kind or
+// out of range is an error at its place.
+bool ReadNumber(const JsonValue& doc, const char* key, double lo, double hi, bool whole, double& out,
+                const std::string& path, std::string* error) {
+    const JsonValue* v = doc.Find(key);
+    if (!v) return true;
+    auto fail = [&](const std::string& why) {
+        if (error) *error = SerializeError::Format(path, v->line, v->col, fmt::format("\"{}\" {}", key, why));
+        return false;
+    };
+    if (!v->IsNumber()) return fail(fmt::format("takes a number, got {}", v->KindName()));
+    if (whole && std::floor(v->number) != v->number) return fail("takes a whole number");
+    if (v->number < lo || v->number > hi) return fail(fmt::format("must be within {} .. {}", lo, hi));
+    out = v->number;
+    return true;
+}
+bool ReadFlag(const JsonValue& doc, const char* key, bool& out, const std::string& path, std::string* error) {
+    const JsonValue* v = doc.Find(key);
+    if (!v) return true;
+    if (!v->IsBool()) {
+        if (error) *error = SerializeError::Format(path, v->line, v->col, fmt::format("\"{}\" takes true or false, got {}", key, v->KindName()));
         return false;
     }
+    out = v->boolean;
+    return true;
 }
 
 }  // namespace
@@ -185,36 +206,45 @@ bool Read(const nlohmann::json& j, const char* key, T& out, const std::string& p
 std::string DefaultDemoSettingsPath() { return std::string(SKYCLIMB_ASSET_DIR) + "/demo/demo.json"; }
 
 bool LoadDemoSettings(const std::string& path, DemoSettings& s, std::string* error) {
-    std::ifstream in(path);
-    if (!in) {
-        if (error) *error = path + ": cannot be opened";
+    JsonValue doc;
+    std::string why;
+    if (!LoadJsonFile(path, doc, why, MaxDemoSettingsBytes)) {
+        if (error) *error = why;
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(text.str(), nullptr, true, true);
-    } catch (const nlohmann::json::parse_error& e) {
-        if (error) *error = path + ": " + e.what();
+    if (!doc.IsObject()) {
+        if (error) *error = SerializeError::Format(path, doc.line, doc.col, "the settings must be a JSON object");
         return false;
     }
-    if (!j.is_object()) {
-        if (error) *error = path + ": the settings must be a JSON object";
-        return false;
-    }
+    static const char* const known[] = {"boxes", "platforms", "widgets", "particles", "decorCullDistance",
+                                        "fogStart", "fogEnd", "orbit", "ui", "seed"};
+    for (const auto& m : doc.members)
+        if (std::find_if(std::begin(known), std::end(known), [&](const char* k) { return m.key == k; }) == std::end(known)) {
+            if (error) *error = SerializeError::Format(path, m.line, m.col, fmt::format("unknown setting \"{}\"", m.key));
+            return false;
+        }
+    double boxes = s.boxes, platforms = s.platforms, widgets = s.widgets, particles = s.particles;
+    double decor = s.decorCullDistance, fogStart = s.fogStart, fogEnd = s.fogEnd, seed = s.seed;
     DemoSettings next = s;
-    bool ok = Read(j, "boxes", next.boxes, path, error) && Read(j, "platforms", next.platforms, path, error) &&
-              Read(j, "widgets", next.widgets, path, error) && Read(j, "particles", next.particles, path, error) &&
-              Read(j, "decorCullDistance", next.decorCullDistance, path, error) &&
-              Read(j, "fogStart", next.fogStart, path, error) && Read(j, "fogEnd", next.fogEnd, path, error) &&
-              Read(j, "orbit", next.orbit, path, error) && Read(j, "ui", next.ui, path, error) &&
-              Read(j, "seed", next.seed, path, error);
+    // Counts are capped so a settings file cannot ask for a scene that never finishes building.
+    bool ok = ReadNumber(doc, "boxes", 0, 100000, true, boxes, path, error) &&
+              ReadNumber(doc, "platforms", 0, 10000, true, platforms, path, error) &&
+              ReadNumber(doc, "widgets", 0, 1000, true, widgets, path, error) &&
+              ReadNumber(doc, "particles", 0, 100000, true, particles, path, error) &&
+              ReadNumber(doc, "decorCullDistance", 0, 1e6, false, decor, path, error) &&
+              ReadNumber(doc, "fogStart", 0, 1e6, false, fogStart, path, error) &&
+              ReadNumber(doc, "fogEnd", 0, 1e6, false, fogEnd, path, error) &&
+              ReadFlag(doc, "orbit", next.orbit, path, error) && ReadFlag(doc, "ui", next.ui, path, error) &&
+              ReadNumber(doc, "seed", 0, 4294967295.0, true, seed, path, error);
     if (!ok) return false;
-    if (next.boxes < 0 || next.platforms < 0 || next.widgets < 0 || next.particles < 0) {
-        if (error) *error = path + ": counts cannot be negative";
-        return false;
-    }
+    next.boxes = static_cast<int>(boxes);
+    next.platforms = static_cast<int>(platforms);
+    next.widgets = static_cast<int>(widgets);
+    next.particles = static_cast<int>(particles);
+    next.decorCullDistance = static_cast<float>(decor);
+    next.fogStart = static_cast<float>(fogStart);
+    next.fogEnd = static_cast<float>(fogEnd);
+    next.seed = static_cast<unsigned>(seed);
     s = next;
     return true;
 }
@@ -224,7 +254,7 @@ void BuildDemoScene(Engine& engine, const DemoSettings& settings) {
     GameObject* root = GameObject::Create("Demo");
     auto* d = root->AddComponent<DemoDriver>();
     d->settings = settings;
-    std::mt19937 rng(settings.seed);
+    std::mt19937 rng(static_cast<uint32_t>(Random::Derive(settings.seed)));
     std::uniform_real_distribution<float> u01(0.0f, 1.0f);
 
     BuildSky(*d);

@@ -199,16 +199,19 @@ void Host::RequestQuit() {
 }
 
 void Host::RequestScreenshot(const std::string& path, float atSeconds, bool quitAfter) {
-    screenshotPath_ = path;
-    screenshotAt_ = atSeconds;
-    screenshotQuit_ = quitAfter;
+    shots_.push_back({path, static_cast<double>(atSeconds), quitAfter, nullptr});
     screenshotTaken_ = screenshotFailed_ = false;
+}
+
+void Host::RequestScreenshotNextFrame(const std::string& path, std::function<void(bool, const std::string&)> done) {
+    shots_.push_back({path, engine_.clock.unscaledTime, false, std::move(done)});
 }
 
 bool Host::RunFrame() {
     if (!started_ && !Start()) return false;
     if (!running_) return false;
     PumpEvents();
+    if (frameHook_) frameHook_();
     if (Application::IsQuitRequested()) running_ = false;
     if (!running_) return false;
     if (paused_ && !Application::RunInBackground()) {
@@ -228,19 +231,31 @@ bool Host::RunFrame() {
     lastCounter_ = now;
 
     RenderSystem* rs = engine_.GetSystem<RenderSystem>();
-    const bool shotDue = !screenshotPath_.empty() && !screenshotTaken_ &&
-                         engine_.clock.unscaledTime + dt >= static_cast<double>(screenshotAt_) - 1e-6;
-    if (shotDue && rs && !window_) rs->RequestFrame();
+    std::vector<ShotRequest> due;
+    for (auto it = shots_.begin(); it != shots_.end();) {
+        if (engine_.clock.unscaledTime + dt >= it->at - 1e-6) {
+            due.push_back(std::move(*it));
+            it = shots_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (!due.empty() && rs && !window_) rs->RequestFrame();
 
     engine_.Frame(dt);
     ++frames_;
     ApplyCursor();
 
-    if (shotDue) {
+    for (ShotRequest& shot : due) {
         std::string err;
+        const bool ok = Screenshot::Capture(shot.path, &err);
+        if (shot.done) {
+            shot.done(ok, err);
+            continue;
+        }
         screenshotTaken_ = true;
-        screenshotFailed_ = !Screenshot::Capture(screenshotPath_, &err);
-        if (screenshotQuit_) RequestQuit();
+        screenshotFailed_ = screenshotFailed_ || !ok;
+        if (shot.quitAfter) RequestQuit();
     }
     if (window_) {
         window_->Swap();
@@ -250,7 +265,7 @@ bool Host::RunFrame() {
 
     // Frame pacing: a headless run that follows real time, or a frame-rate target without vsync.
     double target = 0;
-    if (options_.headless && options_.paced) target = options_.fixedDeltaTime;
+    if (options_.headless && options_.speed > 0) target = options_.fixedDeltaTime / options_.speed;
     else if (window_ && !options_.vsync && Application::TargetFrameRate() > 0) target = 1.0 / Application::TargetFrameRate();
     if (target > 0) {
         double left = target - (Now() - frameStart);
@@ -268,7 +283,7 @@ int Host::Run(float seconds) {
         }
     }
     while (running_) {
-        if (seconds > 0 && engine_.clock.unscaledTime >= static_cast<double>(seconds) - 1e-6) break;
+        if (seconds > 0 && engine_.clock.simulatedTime >= static_cast<double>(seconds) - 1e-6) break;
         if (!RunFrame()) break;
     }
     return screenshotFailed_ ? 2 : 0;

@@ -10,8 +10,10 @@
 // run draws that one frame offscreen.
 #include "engine/core/Engine.h"
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -32,7 +34,9 @@ struct HostOptions {
     bool pauseOnFocusLoss = true;
     bool audio = true;                     // open the audio device (never when headless)
     float fixedDeltaTime = 1.0f / 60.0f;   // frame time of a headless run
-    bool paced = false;                    // headless: wait so frames follow real time
+    // Headless pacing: 0 runs frames as fast as the machine allows; X > 0 waits so that game
+    // time runs at X times real time (each frame stays fixedDeltaTime of game time).
+    float speed = 0.0f;
     float maxFrameTime = 0.25f;            // a longer real gap counts as this long
     // A hidden window on SDL's offscreen driver: a real GL context with no display.
     bool offscreenWindow = false;
@@ -50,14 +54,21 @@ public:
     // One loop iteration: events, one engine frame (unless paused), present. False once
     // the run has ended (quit, window closed).
     bool RunFrame();
-    // Frames until the run ends, or until `seconds` of engine time (unscaled) have passed
-    // when positive. Returns the process exit code (non-zero when a screenshot failed).
+    // Frames until the run ends, or, when `seconds` is positive, until that much game time
+    // has been simulated (Clock::simulatedTime: frame time as the engine stepped it).
+    // Returns the process exit code (non-zero when a screenshot failed).
     int Run(float seconds = -1.0f);
+    // Called at the start of every loop iteration, before the engine frame: automation puts
+    // its input and commands in here.
+    void SetFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
     void RequestQuit();
     bool IsRunning() const { return running_; }
 
     // Writes a PNG of the frame drawn when engine time (unscaled) reaches `atSeconds`.
     void RequestScreenshot(const std::string& path, float atSeconds, bool quitAfter = false);
+    // Writes a PNG of the next drawn frame and reports the outcome to `done` (ok, error);
+    // ScreenshotTaken/Failed and the exit code of Run are left to the requests above.
+    void RequestScreenshotNextFrame(const std::string& path, std::function<void(bool, const std::string&)> done);
     bool ScreenshotTaken() const { return screenshotTaken_; }
     bool ScreenshotFailed() const { return screenshotFailed_; }
 
@@ -106,9 +117,15 @@ private:
     bool cursorApplied_ = false, cursorVisible_ = true;
     int cursorLock_ = 0;
 
-    std::string screenshotPath_;
-    float screenshotAt_ = -1;
-    bool screenshotQuit_ = false, screenshotTaken_ = false, screenshotFailed_ = false;
+    struct ShotRequest {
+        std::string path;
+        double at = 0;
+        bool quitAfter = false;
+        std::function<void(bool, const std::string&)> done;  // null: the flags below
+    };
+    std::vector<ShotRequest> shots_;
+    bool screenshotTaken_ = false, screenshotFailed_ = false;
+    std::function<void()> frameHook_;
 };
 
 }  // namespace engine

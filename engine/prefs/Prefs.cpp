@@ -17,10 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-enum class Kind : int { Int = 0, Float = 1, String = 2 };
+enum class ValueKind : int { Int = 0, Float = 1, String = 2 };
 
 struct Value {
-    Kind kind = Kind::Int;
+    ValueKind kind = ValueKind::Int;
     int32_t i = 0;
     float f = 0.0f;
     std::string s;
@@ -28,9 +28,9 @@ struct Value {
     bool SameAs(const Value& o) const {
         if (kind != o.kind) return false;
         switch (kind) {
-            case Kind::Int: return i == o.i;
-            case Kind::Float: return std::memcmp(&f, &o.f, sizeof f) == 0;  // bitwise: NaN, -0
-            case Kind::String: return s == o.s;
+            case ValueKind::Int: return i == o.i;
+            case ValueKind::Float: return std::memcmp(&f, &o.f, sizeof f) == 0;  // bitwise: NaN, -0
+            case ValueKind::String: return s == o.s;
         }
         return false;
     }
@@ -82,6 +82,7 @@ struct Store {
 
     sqlite3* db = nullptr;
     std::string path;  // empty for the in-memory database
+    bool readOnly = false;  // values came from a file that is not written
     Statement begin, commit, rollback, upsert, remove, removeAll;
 
     ~Store() {
@@ -93,6 +94,7 @@ struct Store {
     }
     void CommitQuietly();
     void CloseDb() {
+        readOnly = false;
         begin.Finalize();
         commit.Finalize();
         rollback.Finalize();
@@ -283,17 +285,17 @@ bool LoadRows(Store& s, const std::string& path, std::string& error) {
         int type = sqlite3_column_type(st, 2);
         Value v;
         bool ok = false;
-        if (kind == static_cast<int>(Kind::Int) && type == SQLITE_INTEGER) {
+        if (kind == static_cast<int>(ValueKind::Int) && type == SQLITE_INTEGER) {
             sqlite3_int64 n = sqlite3_column_int64(st, 2);
             ok = n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max();
-            v.kind = Kind::Int;
+            v.kind = ValueKind::Int;
             v.i = static_cast<int32_t>(n);
-        } else if (kind == static_cast<int>(Kind::Float) && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
-            v.kind = Kind::Float;
+        } else if (kind == static_cast<int>(ValueKind::Float) && (type == SQLITE_FLOAT || type == SQLITE_INTEGER)) {
+            v.kind = ValueKind::Float;
             v.f = static_cast<float>(sqlite3_column_double(st, 2));
             ok = true;
-        } else if (kind == static_cast<int>(Kind::String) && type == SQLITE_TEXT) {
-            v.kind = Kind::String;
+        } else if (kind == static_cast<int>(ValueKind::String) && type == SQLITE_TEXT) {
+            v.kind = ValueKind::String;
             v.s = Text(st, 2);
             ok = true;
         }
@@ -309,26 +311,66 @@ bool LoadRows(Store& s, const std::string& path, std::string& error) {
     return true;
 }
 
+// A file name as the path of a file: URI (%-escapes for the characters URIs reserve).
+std::string UriPath(const std::string& path) {
+    std::string out;
+    for (unsigned char c : path) {
+        if (c == '%' || c == '?' || c == '#' || c <= 0x20 || c >= 0x7f) out += fmt::format("%{:02X}", c);
+        else out += static_cast<char>(c);
+    }
+    return out;
+}
+
 enum class OpenOutcome { Opened, Damaged, Failed };
 
 // One attempt at opening `path`; on Damaged the caller moves the file aside and retries.
-OpenOutcome TryOpen(Store& s, const std::string& path, std::string& reason) {
+OpenOutcome TryOpen(Store& s, const std::string& path, std::string& reason, bool readOnly = false) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc != SQLITE_OK) {
-        reason = ErrorText(db, rc);
-        sqlite3_close_v2(db);
-        return OpenOutcome::Failed;
+    CheckResult check{Verdict::Failed, {}};
+    // Read-only: first as a plain read-only file (which still sees a write-ahead log left
+    // by a crash), then, when the folder has no room for the log's shared-memory file, as an
+    // immutable one.
+    const std::string uris[] = {"file:" + UriPath(path) + "?mode=ro", "file:" + UriPath(path) + "?immutable=1"};
+    for (int attempt = 0; attempt < (readOnly ? 2 : 1); ++attempt) {
+        int rc = readOnly ? sqlite3_open_v2(uris[attempt].c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
+                          : sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) {
+            reason = ErrorText(db, rc);
+            sqlite3_close_v2(db);
+            db = nullptr;
+            continue;
+        }
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, BusyTimeoutMs);
+        s.db = db;
+        check = CheckDatabase(db);
+        if (check.verdict != Verdict::Failed) break;
+        reason = check.reason;
+        s.CloseDb();
+        db = nullptr;
     }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
-    s.db = db;
+    if (!db) return OpenOutcome::Failed;
 
-    CheckResult check = CheckDatabase(db);
     if (check.verdict == Verdict::Damaged || check.verdict == Verdict::Failed) {
         reason = check.reason;
         s.CloseDb();
         return check.verdict == Verdict::Damaged ? OpenOutcome::Damaged : OpenOutcome::Failed;
+    }
+    if (readOnly) {
+        std::string error;
+        if (check.verdict == Verdict::Empty) {
+            reason = "the file holds no store";
+            s.CloseDb();
+            return OpenOutcome::Failed;
+        }
+        if (!LoadRows(s, path, error)) {
+            reason = "cannot read the values: " + error;
+            s.values.clear();
+            s.CloseDb();
+            return OpenOutcome::Failed;
+        }
+        s.readOnly = true;
+        return OpenOutcome::Opened;
     }
     // WAL: a commit appends to the log, so a crash mid-commit leaves the last commit whole.
     // NORMAL sync keeps every commit through a process crash; only a power cut can lose
@@ -391,9 +433,9 @@ int WriteAll(Store& s) {
             BindKey(s.upsert, key);
             sqlite3_bind_int(st, 2, static_cast<int>(v.kind));
             switch (v.kind) {
-                case Kind::Int: sqlite3_bind_int(st, 3, v.i); break;
-                case Kind::Float: sqlite3_bind_double(st, 3, static_cast<double>(v.f)); break;
-                case Kind::String:
+                case ValueKind::Int: sqlite3_bind_int(st, 3, v.i); break;
+                case ValueKind::Float: sqlite3_bind_double(st, 3, static_cast<double>(v.f)); break;
+                case ValueKind::String:
                     sqlite3_bind_text(st, 3, v.s.data(), static_cast<int>(v.s.size()), SQLITE_STATIC);
                     break;
             }
@@ -407,7 +449,7 @@ int WriteAll(Store& s) {
 // Commits in one transaction; on failure everything stays pending for the next try.
 bool Commit(Store& s, bool quiet) {
     if (s.dirty.empty() && !s.clearAll) return true;
-    if (!s.db) {  // memory-only store: nothing to write to
+    if (!s.db || s.readOnly) {  // memory-only or read-only store: nothing to write to
         s.dirty.clear();
         s.clearAll = false;
         return true;
@@ -462,6 +504,19 @@ bool Prefs::Open(const std::string& path) {
     return true;
 }
 
+bool Prefs::OpenReadOnly(const std::string& path) {
+    Close();
+    Store& s = S();
+    std::string reason;
+    if (TryOpen(s, path, reason, true) != OpenOutcome::Opened) {
+        Log::Error("Prefs: cannot read save store {} ({}); values are kept in memory only", path, reason);
+        OpenInMemory();
+        return false;
+    }
+    s.path = path;
+    return true;
+}
+
 void Prefs::OpenInMemory() {
     Close();
     Store& s = S();
@@ -482,24 +537,25 @@ void Prefs::Close() {
 }
 
 bool Prefs::IsOpen() { return S().db != nullptr; }
+bool Prefs::IsReadOnly() { return S().readOnly; }
 const std::string& Prefs::Path() { return S().path; }
 
 int Prefs::GetInt(const std::string& key, int defaultValue) {
     auto& v = S().values;
     auto it = v.find(key);
-    return it != v.end() && it->second.kind == Kind::Int ? it->second.i : defaultValue;
+    return it != v.end() && it->second.kind == ValueKind::Int ? it->second.i : defaultValue;
 }
 
 float Prefs::GetFloat(const std::string& key, float defaultValue) {
     auto& v = S().values;
     auto it = v.find(key);
-    return it != v.end() && it->second.kind == Kind::Float ? it->second.f : defaultValue;
+    return it != v.end() && it->second.kind == ValueKind::Float ? it->second.f : defaultValue;
 }
 
 std::string Prefs::GetString(const std::string& key, const std::string& defaultValue) {
     auto& v = S().values;
     auto it = v.find(key);
-    return it != v.end() && it->second.kind == Kind::String ? it->second.s : defaultValue;
+    return it != v.end() && it->second.kind == ValueKind::String ? it->second.s : defaultValue;
 }
 
 namespace {
@@ -518,26 +574,37 @@ void Put(const std::string& key, Value v) {
 
 void Prefs::SetInt(const std::string& key, int value) {
     Value v;
-    v.kind = Kind::Int;
+    v.kind = ValueKind::Int;
     v.i = value;
     Put(key, std::move(v));
 }
 
 void Prefs::SetFloat(const std::string& key, float value) {
     Value v;
-    v.kind = Kind::Float;
+    v.kind = ValueKind::Float;
     v.f = value;
     Put(key, std::move(v));
 }
 
 void Prefs::SetString(const std::string& key, const std::string& value) {
     Value v;
-    v.kind = Kind::String;
+    v.kind = ValueKind::String;
     v.s = value;
     Put(key, std::move(v));
 }
 
 bool Prefs::HasKey(const std::string& key) { return S().values.count(key) != 0; }
+
+bool Prefs::KindOf(const std::string& key, Kind& out) {
+    auto it = S().values.find(key);
+    if (it == S().values.end()) return false;
+    switch (it->second.kind) {
+        case ValueKind::Int: out = Kind::Int; break;
+        case ValueKind::Float: out = Kind::Float; break;
+        case ValueKind::String: out = Kind::String; break;
+    }
+    return true;
+}
 
 void Prefs::DeleteKey(const std::string& key) {
     Store& s = S();

@@ -12,9 +12,14 @@ public:
     // Opens (or creates) the store file; false when it could not be opened at all
     // (the store then stays in memory). Any previous store is committed and closed.
     static bool Open(const std::string& path);
+    // Opens an existing store file for reading only (a data folder that cannot be written):
+    // its values load, writes stay in memory and are never committed. False when the file
+    // cannot be read or is not ours (the store then stays in memory, the file untouched).
+    static bool OpenReadOnly(const std::string& path);
     static void OpenInMemory();
     static void Close();  // commits first
     static bool IsOpen();
+    static bool IsReadOnly();
     static const std::string& Path();
 
     // A key written with another kind reads as the reader's default.
@@ -25,6 +30,9 @@ public:
     static void SetFloat(const std::string& key, float value);
     static void SetString(const std::string& key, const std::string& value);
     static bool HasKey(const std::string& key);
+    enum class Kind { Int, Float, String };
+    // The kind of the value under `key`; false when the key is absent.
+    static bool KindOf(const std::string& key, Kind& out);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
 

@@ -132,7 +132,8 @@ Asset* LoadAssetOrFail(const Target& t, const std::string& where, const ReadScop
 
 Component* ComponentAt(GameObject* g, int index, const Target& t, const std::string& where, const ReadScope& scope) {
     const auto& comps = g->Components();
-    if (index + 1 >= static_cast<int>(comps.size()))
+    // Slot 0 is the transform; compare in size_t so a huge index cannot overflow.
+    if (index < 0 || static_cast<size_t>(index) + 1 >= comps.size())
         FailAt(scope, *t.at, fmt::format("{}: '{}' has no component at index {}", where, t.text, index));
     return comps[index + 1].get();
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <fstream>
-#include <sstream>
+#include <unordered_set>
 
 namespace engine {
 
@@ -96,7 +96,7 @@ JsonValue& JsonValue::Push(JsonValue v) {
 
 namespace {
 
-constexpr int MaxDepth = 200;
+constexpr size_t SmallObject = 16;
 
 class Parser {
 public:
@@ -163,7 +163,7 @@ private:
     }
 
     JsonValue Value(int depth) {
-        if (depth > MaxDepth) Fail("values are nested too deeply");
+        if (depth > JsonMaxDepth) Fail(fmt::format("values are nested more than {} levels deep", JsonMaxDepth));
         JsonValue v;
         v.line = line_;
         v.col = col_;
@@ -207,12 +207,23 @@ private:
             Advance();
             return;
         }
+        // Duplicate keys: a scan of the members while the object is small, a hash set once
+        // it is not (an object of many thousand keys must not cost a scan per key).
+        std::unordered_set<std::string> keys;
         for (;;) {
             SkipSpace();
             if (Peek() != '"') Fail(fmt::format("unexpected '{}'; expected a key in double quotes", Printable(Peek())));
             int kl = line_, kc = col_;
             std::string key = String();
-            if (v.FindMember(key)) FailAt(kl, kc, fmt::format("duplicate key \"{}\"", key));
+            bool duplicate;
+            if (v.members.size() < SmallObject) {
+                duplicate = v.FindMember(key) != nullptr;
+            } else {
+                if (keys.empty())
+                    for (const auto& m : v.members) keys.insert(m.key);
+                duplicate = !keys.insert(key).second;
+            }
+            if (duplicate) FailAt(kl, kc, fmt::format("duplicate key \"{}\"", key));
             SkipSpace();
             if (Peek() != ':') Fail(fmt::format("unexpected '{}'; expected ':' after the key", Printable(Peek())));
             Advance();
@@ -232,7 +243,7 @@ private:
                 Advance();
                 return;
             }
-            Fail(fmt::format("unexpected '{}'; expected ',' or '}}'", Printable(Peek())));
+            Fail(fmt::format("unexpected '{}'; expected '}}' or ','", Printable(Peek())));
         }
     }
 
@@ -261,7 +272,7 @@ private:
                 Advance();
                 return;
             }
-            Fail(fmt::format("unexpected '{}'; expected ',' or ']'", Printable(Peek())));
+            Fail(fmt::format("unexpected '{}'; expected ']' or ','", Printable(Peek())));
         }
     }
 
@@ -479,19 +490,31 @@ std::string WriteJson(const JsonValue& v, int indent) {
     return out;
 }
 
-bool ReadTextFile(const std::string& path, std::string& out, std::string& error) {
+bool ReadTextFile(const std::string& path, std::string& out, std::string& error, size_t maxBytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = fmt::format("cannot open file: {}", std::strerror(errno));
         return false;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
+    std::string text;
+    char buf[1 << 16];
+    for (;;) {
+        in.read(buf, sizeof buf);
+        const std::streamsize got = in.gcount();
+        if (got > 0) {
+            if (text.size() + static_cast<size_t>(got) > maxBytes) {
+                error = fmt::format("the file is larger than {} bytes", maxBytes);
+                return false;
+            }
+            text.append(buf, static_cast<size_t>(got));
+        }
+        if (!in) break;
+    }
+    if (in.bad() || (!in.eof() && in.fail())) {
         error = "cannot read file";
         return false;
     }
-    out = ss.str();
+    out = std::move(text);
     return true;
 }
 

@@ -55,13 +55,20 @@ struct JsonValue::Member {
 };
 
 // Parses `text`; throws SerializeError naming `file`, line and column on malformed input
-// (also on duplicate keys and on nesting deeper than 200 levels).
+// (also on duplicate keys, on nesting deeper than JsonMaxDepth levels and on numbers
+// beyond the range of a double).
+constexpr int JsonMaxDepth = 200;
 JsonValue ParseJson(std::string_view text, const std::string& file);
 
 // Writes `v` as JSON; indent 0 gives one line.
 std::string WriteJson(const JsonValue& v, int indent = 2);
 
-// Reads a whole file; false (and the reason in `error`) when it cannot be read.
-bool ReadTextFile(const std::string& path, std::string& out, std::string& error);
+// The largest file the readers take unless told otherwise (scenes, prefabs, assets).
+constexpr size_t DefaultMaxFileBytes = size_t{64} << 20;
+
+// Reads a whole file; false (and the reason in `error`) when it cannot be read or holds
+// more than `maxBytes` (reading stops there, so an endless device cannot hang it).
+bool ReadTextFile(const std::string& path, std::string& out, std::string& error,
+                  size_t maxBytes = DefaultMaxFileBytes);
 
 }  // namespace engine

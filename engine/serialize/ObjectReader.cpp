@@ -253,9 +253,9 @@ ReadResult ReadObjects(const JsonValue& doc, const std::string& file, Scene* sce
     return b.Build(doc);
 }
 
-bool LoadJsonFile(const std::string& path, JsonValue& out, std::string& error) {
+bool LoadJsonFile(const std::string& path, JsonValue& out, std::string& error, size_t maxBytes) {
     std::string text, why;
-    if (!ReadTextFile(path, text, why)) {
+    if (!ReadTextFile(path, text, why, maxBytes)) {
         error = path + ": " + why;
         return false;
     }

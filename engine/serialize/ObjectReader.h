@@ -75,7 +75,8 @@ struct ReadResult {
 // is left in `scene`.
 ReadResult ReadObjects(const JsonValue& doc, const std::string& file, Scene* scene, const ReadOptions& options = {});
 
-// Reads and parses a file; on failure returns false with "file[:line:col]: reason".
-bool LoadJsonFile(const std::string& path, JsonValue& out, std::string& error);
+// Reads and parses a file of at most `maxBytes`; on failure returns false with
+// "file[:line:col]: reason".
+bool LoadJsonFile(const std::string& path, JsonValue& out, std::string& error, size_t maxBytes = DefaultMaxFileBytes);
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/ui/UIParticle.h"
 #include "engine/core/Time.h"
+#include "engine/core/Random.h"
 #include "engine/core/TypeRegistry.h"
 #include <cmath>
 #include <random>
@@ -35,7 +36,7 @@ void UIParticle::OnEnable() {
 
 void UIParticle::Play() {
     // Each play of one component draws the next burst of a fixed sequence.
-    std::mt19937 rng(static_cast<uint32_t>(seed) * 2654435761u + static_cast<uint32_t>(plays_++));
+    std::mt19937 rng(static_cast<uint32_t>(Random::Derive(static_cast<uint32_t>(seed) * 2654435761u + static_cast<uint32_t>(plays_++))));
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     UiRect r = Rect()->Rect();
     Vector2 centre(r.x + r.width * 0.5f, r.y + r.height * 0.5f);

@@ -1,6 +1,7 @@
 #include "game/core/SaveManager.h"
 #include "engine/prefs/Prefs.h"
 #include "game/economy/OutfitBoostSO.h"
+#include <algorithm>
 
 using engine::Prefs;
 
@@ -27,11 +28,13 @@ void SaveManager::SaveCoins(int v) { Prefs::SetInt(resourcesValuePrefKey, v); }
 int SaveManager::GetSkipIts() { return Prefs::GetInt(totalSkipIts, 0); }
 void SaveManager::SaveSkipIts(int v) { Prefs::SetInt(totalSkipIts, v); }
 
-int SaveManager::GetSpeedLevel() { return GetIntWritingDefault(speedLevelPref, 0); }
+int SaveManager::ClampLevel(int level) { return std::clamp(level, 0, MaxUpgradeLevel); }
+
+int SaveManager::GetSpeedLevel() { return ClampLevel(GetIntWritingDefault(speedLevelPref, 0)); }
 void SaveManager::SetSpeedLevel(int v) { Prefs::SetInt(speedLevelPref, v); }
-int SaveManager::GetStaminaLevel() { return GetIntWritingDefault(staminaLevelPref, 0); }
+int SaveManager::GetStaminaLevel() { return ClampLevel(GetIntWritingDefault(staminaLevelPref, 0)); }
 void SaveManager::SetStaminaLevel(int v) { Prefs::SetInt(staminaLevelPref, v); }
-int SaveManager::GetManeuverabilityLevel() { return GetIntWritingDefault(maneuverabilityLevelPref, 0); }
+int SaveManager::GetManeuverabilityLevel() { return ClampLevel(GetIntWritingDefault(maneuverabilityLevelPref, 0)); }
 void SaveManager::SetManeuverabilityLevel(int v) { Prefs::SetInt(maneuverabilityLevelPref, v); }
 
 int SaveManager::GetShirtJeansIndex() { return Prefs::GetInt(shirtJeansIndex, 0); }

@@ -33,6 +33,11 @@ public:
     static inline const std::string consentStatus = "UMPConsentStatus";
     static inline const std::string isGDPRAreaPrefKey = "isGDPRArea";
 
+    // Upgrade levels are stored as 0..MaxUpgradeLevel; a stored value outside (a hand-edited
+    // or damaged store) reads clamped into that range, so no formula or table index sees it.
+    static constexpr int MaxUpgradeLevel = 9;
+    static int ClampLevel(int level);
+
     static constexpr float defaultMusicValue = 0.3f;
     static constexpr float defaultSFXValue = 0.6f;
 

@@ -6,6 +6,29 @@ using engine::AudioClip;
 
 namespace game {
 
+namespace {
+struct PlayedTrail {
+    std::deque<std::string> ids;
+    uint64_t total = 0;
+};
+PlayedTrail& Played() {
+    static PlayedTrail t;
+    return t;
+}
+}  // namespace
+
+const std::deque<std::string>& SoundManager::PlayedSounds() { return Played().ids; }
+uint64_t SoundManager::PlayedTotal() { return Played().total; }
+
+void SoundManager::RecordPlayed(const AudioClip* clip) {
+    std::string id = Sounds ? Sounds->IdOf(clip) : std::string();
+    if (id.empty() && clip) id = clip->name;
+    PlayedTrail& t = Played();
+    t.ids.push_back(std::move(id));
+    ++t.total;
+    if (t.ids.size() > PlayedKept) t.ids.pop_front();
+}
+
 void SoundManager::VisitFields(engine::FieldVisitor& v) {
     GenericSingleton::VisitFields(v);
     v("Sounds", Sounds);
@@ -32,6 +55,7 @@ void SoundManager::Init() {
 void SoundManager::PlayEffect(AudioClip* clip) {
     if (!clip || !_FGAudioSource) return;
     _FGAudioSource->PlayOneShot(clip);
+    RecordPlayed(clip);
 }
 
 void SoundManager::PlayEffect(AudioClip* clip, bool status) {
@@ -39,6 +63,7 @@ void SoundManager::PlayEffect(AudioClip* clip, bool status) {
     _FGAudioSource->clip = engine::Ref<AudioClip>(clip);
     _FGAudioSource->loop = status;
     _FGAudioSource->Play();
+    RecordPlayed(clip);
 }
 
 void SoundManager::PlayEffectSecond(AudioClip* clip) {
@@ -61,6 +86,7 @@ void SoundManager::PlayBackgroundMusic(AudioClip* clip) {
     _BGAudioSource->clip = engine::Ref<AudioClip>(clip);
     _BGAudioSource->loop = true;
     _BGAudioSource->Play();
+    RecordPlayed(clip);
 }
 
 void SoundManager::StopBackgroundMusic(AudioClip* clip) {
@@ -73,12 +99,15 @@ void SoundManager::StopBackgroundMusic(AudioClip* clip) {
 void SoundManager::PlayClueVO(AudioClip* clip) {
     if (!_VOAudioSource) return;
     if (_VOAudioSource->IsPlaying()) _VOAudioSource->Stop();
-    if (clip) _VOAudioSource->PlayOneShot(clip);
+    if (!clip) return;
+    _VOAudioSource->PlayOneShot(clip);
+    RecordPlayed(clip);
 }
 
 void SoundManager::PlayEnvVO(AudioClip* clip) {
     if (!clip || !_VOAudioSource || _VOAudioSource->IsPlaying()) return;
     _VOAudioSource->PlayOneShot(clip);
+    RecordPlayed(clip);
 }
 
 void SoundManager::StopVO() {

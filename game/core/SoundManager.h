@@ -5,6 +5,9 @@
 #include "engine/core/Event.h"
 #include "game/core/GenericSingleton.h"
 #include "game/core/SoundsSO.h"
+#include <cstdint>
+#include <deque>
+#include <string>
 
 namespace game {
 
@@ -35,6 +38,16 @@ public:
     void SetBgMusic(float slider);
     void SetSFX(float slider);
     void Init();
+
+    // Every clip the manager started, by sound id (its field in the table, "BG_Sound";
+    // the clip's own name when the table does not hold it), oldest first: the latest
+    // PlayedKept entries of PlayedTotal() ever recorded. Automation checks against it.
+    static const std::deque<std::string>& PlayedSounds();
+    static uint64_t PlayedTotal();
+    static constexpr size_t PlayedKept = 1024;
+
+private:
+    void RecordPlayed(const engine::AudioClip* clip);
 };
 
 }  // namespace game

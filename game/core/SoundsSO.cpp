@@ -47,6 +47,42 @@ void SoundsSO::VisitFields(engine::FieldVisitor& v) {
 
 namespace {
 
+// Walks the table's fields looking for one clip; records the name of the field holding it.
+class ClipFinder final : public engine::FieldVisitor {
+public:
+    explicit ClipFinder(const AudioClip* clip) : clip_(clip) {}
+    std::string found;
+
+    void Value(const char*, bool&) override {}
+    void Value(const char*, int&) override {}
+    void Value(const char*, float&) override {}
+    void Value(const char*, double&) override {}
+    void Value(const char*, std::string&) override {}
+    void Value(const char*, engine::Vector2&) override {}
+    void Value(const char*, engine::Vector3&) override {}
+    void Value(const char*, engine::Vector4&) override {}
+    void Value(const char*, engine::Quaternion&) override {}
+    void Value(const char*, engine::Color&) override {}
+    void Enum(const char*, int&, const engine::EnumInfo*) override {}
+    void Struct(const char*, engine::StructAccess&) override {}
+    void Listeners(const char*, engine::PersistentListeners&) override {}
+    void Reference(const char* name, engine::RefSlot& slot) override {
+        if (!found.empty() || !slot.get || slot.get() != clip_) return;
+        found = element_.empty() ? std::string(name) : element_;
+    }
+    void Array(const char* name, engine::ArrayAccess& array) override {
+        for (size_t i = 0; i < array.size() && found.empty(); ++i) {
+            element_ = std::string(name) + "[" + std::to_string(i) + "]";
+            array.element(i, *this);
+        }
+        element_.clear();
+    }
+
+private:
+    const AudioClip* clip_;
+    std::string element_;  // "quotes[3]" while visiting a list element
+};
+
 // A short melodic figure: notes (midi, beats) played one after another.
 Buffer Melody(std::initializer_list<std::pair<float, float>> notes, float bpm, Wave wave, float release = 0.08f) {
     Sequence s;
@@ -175,6 +211,13 @@ void SoundsSO::SynthesiseGameClips() {
     }
     for (int i = 0; i < 3; ++i) addBuf("ClueVO" + std::to_string(i), Murmur(2.5f, 110.0f + 15.0f * i, 100 + i));
     for (int i = 0; i < 3; ++i) addBuf("Quote" + std::to_string(i), Murmur(2.0f, 170.0f + 20.0f * i, 200 + i));
+}
+
+std::string SoundsSO::IdOf(const AudioClip* clip) {
+    if (!clip) return {};
+    ClipFinder finder(clip);
+    VisitFields(finder);
+    return finder.found;
 }
 
 ENGINE_REGISTER_TYPE(SoundsSO);

@@ -4,6 +4,7 @@
 #include "engine/audio/AudioClip.h"
 #include "engine/core/Ref.h"
 #include "engine/serialize/Asset.h"
+#include <string>
 #include <vector>
 
 namespace game {
@@ -22,6 +23,10 @@ public:
     std::vector<Clip> quotes;
 
     void VisitFields(engine::FieldVisitor& v) override;
+
+    // The sound id of a clip of this table: the field that holds it ("ClickSound"), or
+    // "clueVoiceOvers[2]" for an element of a list; empty when the table does not hold it.
+    std::string IdOf(const engine::AudioClip* clip);
 
     // Synthesises one distinct clip for every sound id and voice-over and makes each
     // findable in the asset database under its id, so the table file can name them.

@@ -30,8 +30,26 @@ void NotificationCanvas::OnDestroy() {
     if (sceneLoadedToken_) SceneManager::SceneLoaded().RemoveListener(sceneLoadedToken_);
 }
 
+namespace {
+struct ToastTrail {
+    std::deque<std::string> texts;
+    uint64_t total = 0;
+};
+ToastTrail& Toasts() {
+    static ToastTrail t;
+    return t;
+}
+}  // namespace
+
+const std::deque<std::string>& NotificationCanvas::ShownToasts() { return Toasts().texts; }
+uint64_t NotificationCanvas::ToastTotal() { return Toasts().total; }
+
 void NotificationCanvas::ShowToast(const std::string& statement) {
     if (!noVideo) return;
+    ToastTrail& trail = Toasts();
+    trail.texts.push_back(statement);
+    ++trail.total;
+    if (trail.texts.size() > ToastsKept) trail.texts.pop_front();
     if (toastText) toastText->SetText(statement);
     noVideo->SetActive(true);
     Transform* t = noVideo->transform;

@@ -5,6 +5,8 @@
 #include "engine/scene/AsyncOperation.h"
 #include "engine/tween/Tween.h"
 #include "game/core/GenericSingleton.h"
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +54,12 @@ public:
     void IsFadeImageDisplay();
 
     engine::AsyncOperation* ActiveAsyncOperation() const { return activeAsyncOperation.get(); }
+
+    // Every toast text shown, oldest first: the latest ToastsKept of ToastTotal() ever
+    // shown. Automation checks against it.
+    static const std::deque<std::string>& ShownToasts();
+    static uint64_t ToastTotal();
+    static constexpr size_t ToastsKept = 256;
 
 private:
     engine::Routine LoadRoutine(int sceneIndex, LoadingType type, float loadingTime, bool allow, bool fromStart);

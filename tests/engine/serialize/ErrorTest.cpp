@@ -17,7 +17,7 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"malformed JSON", R"(  { "id": "x" "name": "y" })", R"("name")", "expected ',' or '}'"},
+    {"malformed JSON", R"(  { "id": "x" "name": "y" })", R"("name")", "expected '}' or ','"},
     {"unknown component type", R"(  { "id": "x", "components": [ { "type": "Nope" } ] })", R"("Nope")",
      "unknown component type 'Nope'"},
     {"unknown field", R"(  { "id": "x", "components": [ { "type": "AllKinds", "speeed": 1 } ] })", R"("speeed")",

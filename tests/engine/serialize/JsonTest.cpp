@@ -45,10 +45,10 @@ TEST(JsonTest, MalformedInputNamesLineAndColumn) {
     };
     const Case cases[] = {
         {"", 1, 1, "empty"},
-        {"{\n  \"a\": 1\n  \"b\": 2\n}", 3, 3, "expected ',' or '}'"},
-        {"{\"a\": [1, 2}", 1, 12, "expected ',' or ']'"},
+        {"{\n  \"a\": 1\n  \"b\": 2\n}", 3, 3, "expected '}' or ','"},
+        {"{\"a\": [1, 2}", 1, 12, "expected ']' or ','"},
         {"{\"a\": tru}", 1, 7, "expected a value"},
-        {"{\"a\": 01}", 1, 8, "expected ',' or '}'"},
+        {"{\"a\": 01}", 1, 8, "expected '}' or ','"},
         {"{\"a\": 1.}", 1, 7, "malformed number"},
         {"{\"a\": \"open}", 1, 7, "string is not closed"},
         {"{\"a\": \"\\q\"}", 1, 9, "unknown escape"},
