@@ -9,6 +9,11 @@
 #include "engine/platform/Host.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/core/Behaviour.h"
+#include "engine/core/Random.h"
+#include "engine/input/InputBindings.h"
+#include "engine/serialize/Json.h"
+#include "game/automation/Script.h"
+#include "game/automation/ScriptRunner.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/input/KeyCode.h"
@@ -20,8 +25,12 @@
 #include "game/gameplay/character/ThirdPersonController.h"
 #include "game/ui/NotificationCanvas.h"
 #include <CLI/CLI.hpp>
+#include <cmath>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -29,7 +38,7 @@ namespace {
 struct Options {
     bool headless = false;
     float seconds = -1;
-    float speed = 1;
+    float speed = 0;  // headless pacing: 0 as fast as possible
     std::string dataDir;
     std::string screenshot;
     float at = 1.0f;
@@ -40,7 +49,37 @@ struct Options {
     std::string demoSettings;
     bool demo = false;
     bool play = false;
+    std::string script;
+    uint64_t seed = 0;
 };
+
+// Numbers must be finite: "nan" and "inf" pass range checks and would never end a run.
+const CLI::Validator Finite(
+    [](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || *end != '\0') return "not a number: " + text;
+        if (!std::isfinite(v)) return "must be a finite number, not " + text;
+        return {};
+    },
+    "FINITE");
+
+// Input bindings from a file, read with the bindings' size limit; a bad file is reported
+// with its place and leaves the built-in bindings.
+void LoadBindingsFile(const std::string& path) {
+    std::string text, why;
+    if (!engine::ReadTextFile(path, text, why, engine::InputBindings::MaxFileBytes)) {
+        engine::Log::Error("{}: {}; using the default input bindings", path, why);
+        return;
+    }
+    engine::Input::LoadBindingsFromText(text, path);
+}
+
+void PrintLine(const std::string& line) {
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
 
 // Drives the scenes from the app: the start-up scene hands over to the game scene behind
 // the loading screen (the game scene's own entry decides between menu and play), and R
@@ -88,31 +127,50 @@ bool StartGameScenes(engine::Engine& e) {
     return engine::SceneManager::LoadScene(0);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     Options o;
     CLI::App app{"Skyclimb: a third-person climbing game.\n"
                  "Keys: WASD or arrows move, mouse looks, Space jumps, Shift sprints, R revives the player after a death, "
                  "F11 toggles fullscreen; close the window to quit."};
     app.set_version_flag("--version", engine::Application::Version());
-    app.add_flag("--headless", o.headless, "Run with no window and no audio device, at a fixed time step");
-    app.add_option("--seconds", o.seconds, "Stop after this many seconds of game time (default: run until quit)")
+    app.add_flag("--headless", o.headless, "Run with no window and no audio device, at a fixed 1/60 s of game time a frame");
+    app.add_option("--seconds", o.seconds, "Stop after this many seconds of simulated game time (default: run until quit)")
+        ->check(Finite)
         ->check(CLI::PositiveNumber);
-    app.add_option("--speed", o.speed, "Headless: game seconds per frame as a multiple of 1/60 s")
-        ->check(CLI::Range(0.01f, 100.0f));
+    app.add_option("--speed", o.speed, "Headless: pace the run to this many times real time (default: as fast as possible)")
+        ->check(Finite)
+        ->check(CLI::Range(0.01f, 1000.0f));
     app.add_option("--data-dir", o.dataDir, "Folder for the save store and the log (default: $XDG_DATA_HOME/skyclimb)");
     app.add_option("--screenshot", o.screenshot, "Write a PNG of the frame drawn at --at seconds, then quit");
-    app.add_option("--at", o.at, "Game time of the screenshot in seconds (default 1)")->check(CLI::NonNegativeNumber);
+    app.add_option("--at", o.at, "Game time of the screenshot in seconds (default 1)")
+        ->check(Finite)
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--width", o.width, "Window or offscreen frame width")->check(CLI::Range(64, 16384));
     app.add_option("--height", o.height, "Window or offscreen frame height")->check(CLI::Range(64, 16384));
     app.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
     app.add_flag("--no-vsync", o.noVsync, "Do not wait for the display's refresh");
     app.add_option("--bindings", o.bindings, "Input bindings file (JSON) over the built-in keys and buttons (default: bindings.json in the data folder, when present)");
     app.add_flag("--play", o.play, "Go straight into play instead of opening the main menu");
-    app.add_flag("--demo", o.demo, "Show the engine demo scene instead of the game");
+    CLI::Option* demo = app.add_flag("--demo", o.demo, "Show the engine demo scene instead of the game");
     app.add_option("--demo-settings", o.demoSettings, "Settings file of the demo scene (with --demo)");
+    app.add_option("--script", o.script, "Run an automation script against the game and check it (docs/automation.md); "
+                                         "exit status 0 all checks passed, 1 a check failed, 2 a script error")
+        ->excludes(demo);
+    CLI::Option* seed = app.add_option("--seed", o.seed, "Seed of every random source, so a run repeats exactly");
     CLI11_PARSE(app, argc, argv);
+
+    // The whole script is read before anything starts; a bad one runs nothing.
+    std::unique_ptr<game::automation::ScriptRunner> runner;
+    if (!o.script.empty()) {
+        game::automation::Script script;
+        std::string error;
+        if (!game::automation::LoadScript(o.script, script, error)) {
+            std::fprintf(stderr, "skyclimb: %s\n", error.c_str());
+            return 2;
+        }
+        runner = std::make_unique<game::automation::ScriptRunner>(std::move(script), PrintLine);
+    }
+    if (seed->count() > 0) engine::Random::SetSeed(o.seed);
 
     if (!o.dataDir.empty()) engine::Paths::SetDataDir(o.dataDir);
     std::string reason;
@@ -124,22 +182,24 @@ int main(int argc, char** argv) {
     {
         engine::Engine e;
         // Bindings: the file given, else bindings.json in the data folder when there is one.
-        std::string bindings = o.bindings;
-        if (bindings.empty() && !engine::Paths::DataDir().empty()) {
-            std::string candidate = engine::Paths::DataDir() + "/bindings.json";
-            if (std::filesystem::exists(candidate)) bindings = candidate;
+        std::string bindings = o.bindings.empty() ? engine::Paths::DataFile("bindings.json") : o.bindings;
+        if (!bindings.empty()) LoadBindingsFile(bindings);
+        std::string error;
+        if (runner && !game::automation::CheckInputNames(runner->GetScript(), error)) {
+            std::fprintf(stderr, "skyclimb: %s\n", error.c_str());
+            rc = 2;
         }
-        if (!bindings.empty()) engine::Input::LoadBindings(bindings);
         engine::HostOptions ho;
         ho.headless = o.headless;
         ho.width = o.width;
         ho.height = o.height;
         ho.fullscreen = o.fullscreen;
         ho.vsync = !o.noVsync;
-        ho.fixedDeltaTime = o.speed / 60.0f;
+        ho.speed = o.speed;
         engine::Host host(e, ho);
-        std::string error;
-        if (!host.Start(&error)) {
+        if (rc != 0) {
+            // nothing runs after a script error
+        } else if (!host.Start(&error)) {
             std::fprintf(stderr, "skyclimb: %s\n", error.c_str());
             rc = 1;
         } else {
@@ -154,7 +214,17 @@ int main(int argc, char** argv) {
                 // The game scene opens play instead of the menu, as after a press of Play.
                 if (o.play) engine::Prefs::SetInt("IsGameplay", 1);
                 if (o.headless) engine::SceneManager::SetWaitForParse(true);
-                ready = StartGameScenes(e);
+                if (runner) {
+                    runner->SetScreenshotter([&host](const std::string& path, std::function<void(bool, const std::string&)> done) {
+                        host.RequestScreenshotNextFrame(path, std::move(done));
+                    });
+                    runner->Tick();  // the commands before the first wait, ahead of the first scene
+                    host.SetFrameHook([&host, &runner] {
+                        runner->Tick();
+                        if (runner->Finished()) host.RequestQuit();
+                    });
+                }
+                ready = !(runner && runner->Finished()) ? StartGameScenes(e) : true;
             }
             if (!ready) {
                 std::fprintf(stderr, "skyclimb: the game scenes did not load (see the log)\n");
@@ -162,7 +232,11 @@ int main(int argc, char** argv) {
             }
             if (ready) {
                 if (!o.screenshot.empty()) host.RequestScreenshot(o.screenshot, o.at, true);
-                rc = host.Run(o.seconds);
+                rc = runner && runner->Finished() ? 0 : host.Run(o.seconds);
+            }
+            if (runner) {
+                if (!runner->Finished()) runner->Abort(ready ? "the run ended before the script did" : "the game did not start");
+                rc = runner->ExitCode();
             }
         }
         engine::Prefs::Save();
@@ -170,4 +244,18 @@ int main(int argc, char** argv) {
     engine::Prefs::Close();
     engine::Log::CloseFile();
     return rc;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Nothing should throw this far; if something does, say what instead of aborting.
+    try {
+        return Main(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "skyclimb: unexpected error: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "skyclimb: unexpected error\n");
+    }
+    return 1;
 }

@@ -1,0 +1,326 @@
+#include "game/automation/Target.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/ui/Button.h"
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fmt/format.h>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace game::automation {
+
+using engine::GameObject;
+
+namespace {
+
+enum class FieldKind { Value, Reference, Other };
+
+// Collects the names and kinds of a type's top-level fields.
+class FieldLister final : public engine::FieldVisitor {
+public:
+    std::map<std::string, FieldKind> fields;
+
+    void Value(const char* n, bool&) override { Add(n, FieldKind::Value); }
+    void Value(const char* n, int&) override { Add(n, FieldKind::Value); }
+    void Value(const char* n, float&) override { Add(n, FieldKind::Value); }
+    void Value(const char* n, double&) override { Add(n, FieldKind::Value); }
+    void Value(const char* n, std::string&) override { Add(n, FieldKind::Value); }
+    void Value(const char* n, engine::Vector2&) override { Add(n, FieldKind::Other); }
+    void Value(const char* n, engine::Vector3&) override { Add(n, FieldKind::Other); }
+    void Value(const char* n, engine::Vector4&) override { Add(n, FieldKind::Other); }
+    void Value(const char* n, engine::Quaternion&) override { Add(n, FieldKind::Other); }
+    void Value(const char* n, engine::Color&) override { Add(n, FieldKind::Other); }
+    void Enum(const char* n, int&, const engine::EnumInfo*) override { Add(n, FieldKind::Value); }
+    void Reference(const char* n, engine::RefSlot&) override { Add(n, FieldKind::Reference); }
+    void Array(const char* n, engine::ArrayAccess&) override { Add(n, FieldKind::Other); }
+    void Struct(const char* n, engine::StructAccess&) override { Add(n, FieldKind::Other); }
+    void Listeners(const char* n, engine::PersistentListeners&) override { Add(n, FieldKind::Other); }
+
+private:
+    void Add(const char* n, FieldKind k) { fields.emplace(n, k); }
+};
+
+// The fields of a registered component type, from an instance made for the purpose;
+// nothing for types that cannot be made on their own (abstract bases).
+const std::map<std::string, FieldKind>* FieldsOf(const std::string& type) {
+    static std::map<std::string, std::optional<std::map<std::string, FieldKind>>> cache;
+    auto it = cache.find(type);
+    if (it == cache.end()) {
+        std::optional<std::map<std::string, FieldKind>> fields;
+        const engine::TypeInfo* info = engine::TypeRegistry::Get().Find(type);
+        if (info && info->makeComponent) {
+            std::unique_ptr<engine::Component> probe = info->makeComponent();
+            FieldLister lister;
+            probe->VisitFields(lister);
+            fields = std::move(lister.fields);
+        }
+        it = cache.emplace(type, std::move(fields)).first;
+    }
+    return it->second ? &*it->second : nullptr;
+}
+
+// Reads one field of a live component: the object a reference holds, or a value as text.
+class FieldProbe final : public engine::FieldVisitor {
+public:
+    explicit FieldProbe(const std::string& name) : name_(name) {}
+    bool found = false;
+    engine::Object* object = nullptr;
+    std::string text;
+    // A float field compares numerically with the value a script gives.
+    bool isFloat = false;
+    double number = 0;
+
+    void Value(const char* n, bool& v) override { Set(n, v ? "true" : "false"); }
+    void Value(const char* n, int& v) override { Set(n, std::to_string(v)); }
+    void Value(const char* n, float& v) override { SetNumber(n, v); }
+    void Value(const char* n, double& v) override { SetNumber(n, v); }
+    void Value(const char* n, std::string& v) override { Set(n, v); }
+    void Value(const char*, engine::Vector2&) override {}
+    void Value(const char*, engine::Vector3&) override {}
+    void Value(const char*, engine::Vector4&) override {}
+    void Value(const char*, engine::Quaternion&) override {}
+    void Value(const char*, engine::Color&) override {}
+    void Enum(const char* n, int& v, const engine::EnumInfo* names) override {
+        if (name_ != n || found) return;
+        const char* label = names ? names->NameOf(v) : nullptr;
+        Set(n, label ? label : std::to_string(v));
+        enumNumber = std::to_string(v);
+    }
+    void Reference(const char* n, engine::RefSlot& slot) override {
+        if (name_ != n || found) return;
+        found = true;
+        object = slot.get ? slot.get() : nullptr;
+    }
+    void Array(const char*, engine::ArrayAccess&) override {}
+    void Struct(const char*, engine::StructAccess&) override {}
+    void Listeners(const char*, engine::PersistentListeners&) override {}
+
+    std::string enumNumber;
+
+private:
+    void Set(const char* n, std::string v) {
+        if (name_ != n || found) return;
+        found = true;
+        text = std::move(v);
+    }
+    void SetNumber(const char* n, double v) {
+        if (name_ != n || found) return;
+        Set(n, fmt::format("{}", v));
+        isFloat = true;
+        number = v;
+    }
+    const std::string& name_;
+};
+
+bool FilterMatches(engine::Component* c, const Target& t) {
+    FieldProbe probe(t.member);
+    c->VisitFields(probe);
+    if (!probe.found) return false;
+    if (probe.isFloat) {
+        char* end = nullptr;
+        const double want = std::strtod(t.value.c_str(), &end);
+        if (end == t.value.c_str() || *end) return false;
+        return static_cast<float>(want) == static_cast<float>(probe.number);
+    }
+    if (probe.text == t.value) return true;
+    if (!probe.enumNumber.empty() && probe.enumNumber == t.value) return true;
+    // Flags also answer to 1 and 0.
+    if ((probe.text == "true" || probe.text == "false") && (t.value == "1" || t.value == "0"))
+        return (probe.text == "true") == (t.value == "1");
+    return false;
+}
+
+const engine::TypeInfo* ComponentInfo(const std::string& type) {
+    const engine::TypeInfo* info = engine::TypeRegistry::Get().Find(type);
+    if (!info || !info->isInstance || info->makeAsset) return nullptr;
+    return info;
+}
+
+// Live components of a type in the loaded scenes, in scene order, inactive ones included.
+template <class F>
+engine::Component* FirstComponent(const engine::TypeInfo& info, F&& accept) {
+    if (!engine::Engine::HasCurrent()) return nullptr;
+    for (GameObject* g : engine::Engine::Current().AllGameObjects()) {
+        if (!g->IsAlive()) continue;
+        for (auto& c : g->Components())
+            if (c->IsAlive() && info.isInstance(c.get()) && accept(c.get())) return c.get();
+    }
+    return nullptr;
+}
+
+GameObject* ObjectOf(engine::Object* o) {
+    if (auto* g = dynamic_cast<GameObject*>(o)) return g;
+    if (auto* c = dynamic_cast<engine::Component*>(o)) return c->gameObject;
+    return nullptr;
+}
+
+}  // namespace
+
+bool IsComponentType(const std::string& type) { return ComponentInfo(type) != nullptr; }
+
+bool HasReferenceField(const std::string& type, const std::string& field) {
+    const auto* fields = FieldsOf(type);
+    if (!fields) return true;
+    auto it = fields->find(field);
+    return it != fields->end() && it->second == FieldKind::Reference;
+}
+
+bool HasValueField(const std::string& type, const std::string& field) {
+    const auto* fields = FieldsOf(type);
+    if (!fields) return true;
+    auto it = fields->find(field);
+    return it != fields->end() && it->second == FieldKind::Value;
+}
+
+bool ParseTarget(const std::string& text, Target& out, std::string& error) {
+    Target t;
+    t.text = text;
+    auto identifier = [](const std::string& s) {
+        if (s.empty()) return false;
+        for (char c : s)
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+        return true;
+    };
+    auto needType = [&](const std::string& type) {
+        if (!identifier(type)) {
+            error = fmt::format("'{}' is not a type name", type);
+            return false;
+        }
+        if (!IsComponentType(type)) {
+            error = fmt::format("unknown component type '{}'", type);
+            return false;
+        }
+        return true;
+    };
+    if (text.empty()) {
+        error = "a target is missing";
+        return false;
+    }
+    if (text[0] == '@') {
+        const size_t dot = text.find('.');
+        if (dot == std::string::npos) {
+            error = fmt::format("'{}': write @Type.Method", text);
+            return false;
+        }
+        t.kind = Target::Kind::Method;
+        t.type = text.substr(1, dot - 1);
+        t.member = text.substr(dot + 1);
+        if (!needType(t.type)) return false;
+        if (!engine::TypeRegistry::Get().FindMethod(t.type, t.member)) {
+            error = fmt::format("unknown method '{}' on {}", t.member, t.type);
+            return false;
+        }
+    } else if (text.find('/') != std::string::npos) {
+        t.kind = Target::Kind::Path;
+        t.path = text[0] == '/' ? text.substr(1) : text;
+        if (t.path.empty() || t.path.find("//") != std::string::npos || t.path.back() == '/') {
+            error = fmt::format("'{}' is not a hierarchy path", text);
+            return false;
+        }
+    } else if (const size_t open = text.find('['); open != std::string::npos) {
+        const size_t eq = text.find('=', open);
+        if (text.back() != ']' || eq == std::string::npos) {
+            error = fmt::format("'{}': write Type[field=value]", text);
+            return false;
+        }
+        t.kind = Target::Kind::Filter;
+        t.type = text.substr(0, open);
+        t.member = text.substr(open + 1, eq - open - 1);
+        t.value = text.substr(eq + 1, text.size() - eq - 2);
+        if (!needType(t.type)) return false;
+        if (!HasValueField(t.type, t.member)) {
+            error = fmt::format("{} has no plain-value field '{}'", t.type, t.member);
+            return false;
+        }
+    } else if (const size_t dot = text.find('.'); dot != std::string::npos) {
+        t.kind = Target::Kind::Field;
+        t.type = text.substr(0, dot);
+        t.member = text.substr(dot + 1);
+        if (!needType(t.type)) return false;
+        if (!HasReferenceField(t.type, t.member)) {
+            error = fmt::format("{} has no reference field '{}'", t.type, t.member);
+            return false;
+        }
+    } else if (IsComponentType(text)) {
+        t.kind = Target::Kind::Type;
+        t.type = text;
+    } else {
+        t.kind = Target::Kind::Path;
+        t.path = text;
+    }
+    out = std::move(t);
+    return true;
+}
+
+GameObject* FindPath(const std::string& path) {
+    if (!engine::Engine::HasCurrent() || path.empty()) return nullptr;
+    const size_t slash = path.find('/');
+    const std::string rootName = path.substr(0, slash);
+    for (const auto& scene : engine::Engine::Current().Scenes())
+        for (GameObject* root : scene->RootObjects()) {
+            if (!root->IsAlive() || root->name != rootName) continue;
+            if (slash == std::string::npos) return root;
+            if (engine::Transform* t = root->transform->Find(path.substr(slash + 1)))
+                if (t->gameObject->IsAlive()) return t->gameObject;
+        }
+    return nullptr;
+}
+
+std::string PathOf(const GameObject* go) {
+    if (!go) return "nothing";
+    std::string path = go->name;
+    for (engine::Transform* p = go->transform->Parent(); p; p = p->Parent()) path = p->gameObject->name + "/" + path;
+    return path;
+}
+
+GameObject* Resolve(const Target& t, std::string* why) {
+    auto none = [&](const std::string& reason) -> GameObject* {
+        if (why) *why = reason;
+        return nullptr;
+    };
+    switch (t.kind) {
+        case Target::Kind::Path: {
+            GameObject* g = FindPath(t.path);
+            return g ? g : none(fmt::format("{} is missing", t.text));
+        }
+        case Target::Kind::Type:
+        case Target::Kind::Field:
+        case Target::Kind::Filter: {
+            const engine::TypeInfo* info = ComponentInfo(t.type);
+            if (!info) return none(fmt::format("unknown component type '{}'", t.type));
+            engine::Component* c = FirstComponent(*info, [&](engine::Component* comp) {
+                return t.kind != Target::Kind::Filter || FilterMatches(comp, t);
+            });
+            if (!c) return none(t.kind == Target::Kind::Filter ? fmt::format("no {} has {}={}", t.type, t.member, t.value)
+                                                               : fmt::format("there is no {}", t.type));
+            if (t.kind != Target::Kind::Field) return c->gameObject;
+            FieldProbe probe(t.member);
+            c->VisitFields(probe);
+            if (!probe.found) return none(fmt::format("{} has no field '{}'", t.type, t.member));
+            GameObject* g = ObjectOf(probe.object);
+            return g ? g : none(fmt::format("{}.{} refers to nothing", t.type, t.member));
+        }
+        case Target::Kind::Method: {
+            if (!engine::Engine::HasCurrent()) return none("no engine");
+            for (engine::ui::Button* b : engine::Engine::Current().FindObjectsOfType<engine::ui::Button>(false)) {
+                if (!b->IsAlive()) continue;
+                for (const engine::PersistentCall& call : b->onClick.persistentCalls) {
+                    engine::Object* target = call.target.Get();
+                    if (!target || call.method != t.member) continue;
+                    const engine::TypeInfo* info = engine::TypeRegistry::Get().Find(t.type);
+                    if (call.type == t.type || (info && info->isInstance && info->isInstance(target)))
+                        return b->gameObject;
+                }
+            }
+            return none(fmt::format("no visible button calls {}.{}", t.type, t.member));
+        }
+    }
+    return none("unknown target");
+}
+
+}  // namespace game::automation
