@@ -326,8 +326,8 @@ TEST_F(PlaythroughTest, FatalDropAndRevive) {
     EXPECT_LT(glm::length(Flat(p - spawn)), 0.5f);
 }
 
-// Walking into each milestone's checkpoint raises the milestone; the last opens the
-// game-complete panel.
+// Walking into each milestone's checkpoint raises the milestone; milestone 2 is a clue
+// milestone and the last opens the game-complete panel.
 TEST_F(PlaythroughTest, MilestoneCheckpointsAdvanceToTheEnd) {
     LogCapture log;
     const char* platforms[] = {"", "Milestone1Platform", "Milestone2Platform", "TopPlatform"};
@@ -344,7 +344,8 @@ TEST_F(PlaythroughTest, MilestoneCheckpointsAdvanceToTheEnd) {
         Release();
         Run(1.5f);
         if (m < 3) {
-            EXPECT_TRUE(log.Contains("KX >> Milestone panel, reward", true));
+            EXPECT_EQ(log.Contains("KX >> Milestone panel, reward", true), m != 2);
+            EXPECT_EQ(log.Contains("KX >> Clue panel, reward", true), m == 2);
             EXPECT_FALSE(log.Contains("KX >> Game complete panel, reward", true));
             gc->MoveAgain();
             Run(0.2f);
