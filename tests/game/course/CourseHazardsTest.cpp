@@ -275,4 +275,43 @@ TEST_F(CourseHazardsTest, DangerZonesKillAndTheNearSideIsSafe) {
     }
 }
 
+// Stepping near the runway's edge sets the block over the gap off: it drops 3 s later,
+// down to the ground, and a revive hangs it back for good.
+TEST_F(CourseHazardsTest, TheBlockOverTheGapDropsOnceAndHangsAgainAfterARevive) {
+    Prefs::SetInt("IsFirstTime", 1);
+    SaveManager::SetMilestone(1);
+    gc->StartGame();
+    Run(0.5f);
+    ASSERT_TRUE(gc->currentController);
+    auto* block = engine->FindObjectOfType<FallingObject>();
+    ASSERT_NE(block, nullptr);
+    const Vector3 hung = block->transform->Position();
+    GameObject* wall = engine->FindObject("LadderWall");
+    ASSERT_NE(wall, nullptr);
+    const Transform* w = wall->transform;
+    const Vector3 edge = w->Position() + Vector3(0, w->LocalScale().y / 2 + 0.02f, 0) +
+                         w->Forward() * (w->LocalScale().z / 2 - 0.5f);
+    Rigidbody* body = gc->currentController->GetRigidbody();
+    body->SetPosition(edge);
+    Run(0.5f);
+    EXPECT_TRUE(block->Once) << "reaching the edge does not set it off";
+    Run(2.3f);
+    EXPECT_TRUE(block->rb->IsKinematic()) << "fell early";
+    Run(0.4f);
+    EXPECT_FALSE(block->rb->IsKinematic());
+    Run(3.0f);
+    EXPECT_LT(block->transform->Position().y, 2.0f) << "did not reach the ground";
+    EXPECT_FALSE(gc->currentController->isDead()) << "it fell on a player waiting at the edge";
+
+    gc->PlayerRevive(false);
+    Frame();
+    EXPECT_LT(glm::length(block->transform->Position() - hung), 1e-3f);
+    EXPECT_TRUE(block->rb->IsKinematic());
+    Run(5.0f);
+    ASSERT_TRUE(gc->currentController);
+    gc->currentController->GetRigidbody()->SetPosition(edge);
+    Run(4.0f);
+    EXPECT_LT(glm::length(block->transform->Position() - hung), 1e-3f) << "fell twice in one load";
+}
+
 }  // namespace
