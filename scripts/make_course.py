@@ -33,6 +33,8 @@ HAZARD_PLATFORM = (3.0, 1.0, 7.0)  # deep enough to hide retracted spikes
 # After which step of its stretch each hazard platform comes.
 HAZARD_AFTER = {"SpikeWalk": 3, "SteamWalk": 8, "HammerWalk": 1, "FireWalk": 11}
 KILL_DROP_MIN = 25.0  # fall damage kills beyond 21 m; keep a margin
+GAP_WIDTH = 3.6  # between the runway and the landing: only a running jump clears it
+BLOCK_HANG = 5.6  # the falling block's centre over the runway (FallingBlock.prefab.json)
 
 
 def r3(v):
@@ -118,7 +120,7 @@ def build_course():
 
     # Milestone 2: a ladder up a wall block whose top is a runway, then the gap, the hammer.
     wall = c.next("LadderWall", -0.8, 8.0, (3.0, 8.0, 9.0), turn=20, material="Brick")
-    gap_landing = c.next("GapLanding", 3.6, -0.5, (3.0, 0.6, 3.2), turn=0)
+    gap_landing = c.next("GapLanding", GAP_WIDTH, -0.5, (3.0, 0.6, 3.2), turn=0)
     for i in range(6):
         c.next(f"Step2_{i:02d}", gaps[i % 4], rises[i % 4], sizes[i % 4], turn=30)
         if i == HAZARD_AFTER["HammerWalk"]:
@@ -238,13 +240,10 @@ def ledge_object(p):
 
 # ---------------------------------------------------------------- hazards
 
-GAP_WIDTH = 3.6  # between the runway and the landing (see build_course)
-
-
-def on_top(p, along=0.0, up=0.0):
+def on_top(p, along=0.0):
     """Point on the middle line of p's top face, `along` metres forward of its centre."""
     _, forward = p.axes()
-    return (p.x + forward[0] * along, p.top + up, p.z + forward[1] * along)
+    return (p.x + forward[0] * along, p.top, p.z + forward[1] * along)
 
 
 def hazard_instance(prefab, hid, p, along=0.0, extra=None):
@@ -257,7 +256,7 @@ def hazard_instance(prefab, hid, p, along=0.0, extra=None):
 
 
 def hazard_objects(hazards, wall):
-    objs = [
+    return [
         hazard_instance("SpikeTrap", "SpikeTrap1", hazards["SpikeWalk"]),
         hazard_instance("SteamHurdle", "SteamHurdle1", hazards["SteamWalk"]),
         # The hammer's impact pose is a world rotation: across the path, whatever the heading.
@@ -268,13 +267,12 @@ def hazard_objects(hazards, wall):
         # Over the gap: the prefab stands on the runway's far edge.
         hazard_instance("FallingBlock", "FallingBlock1", wall, along=wall.size[2] / 2),
     ]
-    return objs
 
 
 def falling_block_point(wall):
     """Where the hanging block is, in the world: over the middle of the gap."""
     x, y, z = on_top(wall, wall.size[2] / 2 + GAP_WIDTH / 2)
-    return x, y + 5.6, z
+    return x, y + BLOCK_HANG, z
 
 
 def check_hazards(pieces, hazards, wall):
@@ -311,7 +309,6 @@ def ball_toss(start):
     """The ball toss on the ground beside the start platform, throwing along its left side."""
     return {"prefab": "Projectile", "id": "BallToss", "name": "BallToss",
             "transform": {"position": r3((start.x - 5.0, 0.0, start.z - 3.5)), "rotation": [0, 0, 0]}}
-
 
 
 def drop_below(pieces, x, z, from_y):
