@@ -23,6 +23,7 @@ import math
 import os
 import sys
 
+import make_cutscene
 import make_ui
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -337,6 +338,7 @@ def build_scene():
     check_clearances([p for p in pieces if p is not wall])
     check_hazards(pieces, hazards, wall)
     assert abs(top.top - 40.0) < 1e-6, top.top
+    make_cutscene.write_timeline(pieces, start, top)
 
     objs = []
     # Managers.
@@ -351,7 +353,9 @@ def build_scene():
         "LightGameplay": "LightGameplay",
         "CollidersToDisable": ["LadderBody"],
         "MaximumHeight": "MaximumHeight",
-        "GroundHeight": "GroundHeight"}]})
+        "GroundHeight": "GroundHeight",
+        "MainMenuCamera": "MenuCamera",
+        "MainMenuPlayer": "MenuCharacter"}]})
     objs.append({"id": "SoundManager", "components": [
         {"type": "SoundManager", "Sounds": "@Sounds",
          "_BGAudioSource": {"ref": "SoundManager", "index": 1},
@@ -373,7 +377,10 @@ def build_scene():
                          {"Name": "FirstTime", "defaultDistance": 7.0, "height": 2.5, "right": 0.0, "fov": 55,
                           "maxDistance": 9.0},
                          {"Name": "PowerUp", "defaultDistance": 5.0, "height": 1.8, "right": 0.0, "fov": 70,
-                          "maxDistance": 8.0}]}]})
+                          "maxDistance": 8.0}]},
+                     # G draws the game in grey.
+                     {"type": "GrayscaleEffect", "grayscaleMaterial": "@Grayscale"},
+                     {"type": "GrayscaleToggle", "grayscaleEffect": "MainCamera"}]})
     objs.append({"id": "LightGameplay", "name": "LightGameplay",
                  "transform": {"position": [0, 120, 0], "rotation": [50, -30, 0]},
                  "components": [{"type": "Light", "color": [1.0, 0.96, 0.88], "intensity": 1.1}]})
