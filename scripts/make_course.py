@@ -8,6 +8,11 @@ The course is a chain of platforms winding upwards in three milestones:
   3. more hops of mixed sizes, a lookout ledge over a drop that kills by fall damage,
      and the top platform with the last milestone (about 40 m).
 
+Hazards sit on long flat platforms of their own, each with room to wait on either side
+of the danger: floor spikes and steam vents on the way to milestone 1, a hammer on the
+way to milestone 2 and a block hanging over the gap, a fire grate on the way to the top.
+A ball toss stands beside the start. Milestone 2 is a clue milestone.
+
 Each piece is placed from the previous one along a heading that turns a little per
 piece, with the gap between the two boxes measured exactly along that heading.
 
@@ -18,13 +23,19 @@ import math
 import os
 import sys
 
+import make_cutscene
 import make_ui
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "assets", "scenes", "game.scene.json")
 
 PLATFORM_MATERIALS = ["StoneA", "StoneB", "StoneC"]
+HAZARD_PLATFORM = (3.0, 1.0, 7.0)  # deep enough to hide retracted spikes
+# After which step of its stretch each hazard platform comes.
+HAZARD_AFTER = {"SpikeWalk": 3, "SteamWalk": 8, "HammerWalk": 1, "FireWalk": 11}
 KILL_DROP_MIN = 25.0  # fall damage kills beyond 21 m; keep a margin
+GAP_WIDTH = 3.6  # between the runway and the landing: only a running jump clears it
+BLOCK_HANG = 5.6  # the falling block's centre over the runway (FallingBlock.prefab.json)
 
 
 def r3(v):
@@ -93,27 +104,40 @@ def build_course():
     sizes = [(2.6, 0.6, 2.4), (3.0, 0.6, 2.0), (2.2, 0.6, 2.6), (2.8, 0.6, 2.8)]
     rises = [0.8, 0.9, 0.7, 0.9]
     gaps = [1.0, 1.2, 0.8, 1.1]
+    hazards = {}
 
-    # Milestone 1: hops from the start platform to the first milestone.
+    def hazard_walk(name):
+        """A flat platform for one hazard, one plain hop after the piece before it."""
+        hazards[name] = c.next(name, 1.0, 0.0, HAZARD_PLATFORM, turn=28)
+
+    # Milestone 1: hops from the start platform to the first milestone, past spikes and steam.
     for i in range(13):
         c.next(f"Step1_{i:02d}", gaps[i % 4], rises[i % 4], sizes[i % 4], turn=0 if i == 0 else 28)
+        if i == HAZARD_AFTER["SpikeWalk"]:
+            hazard_walk("SpikeWalk")
+        if i == HAZARD_AFTER["SteamWalk"]:
+            hazard_walk("SteamWalk")
     m1 = c.next("Milestone1Platform", 1.0, 0.8, (4.5, 0.8, 4.5), turn=28, material="Marble")
 
-    # Milestone 2: a ladder up a wall block whose top is a runway, then the gap.
+    # Milestone 2: a ladder up a wall block whose top is a runway, then the gap, the hammer.
     wall = c.next("LadderWall", -0.8, 8.0, (3.0, 8.0, 9.0), turn=20, material="Brick")
-    gap_landing = c.next("GapLanding", 3.6, -0.5, (3.0, 0.6, 3.2), turn=0)
+    gap_landing = c.next("GapLanding", GAP_WIDTH, -0.5, (3.0, 0.6, 3.2), turn=0)
     for i in range(6):
         c.next(f"Step2_{i:02d}", gaps[i % 4], rises[i % 4], sizes[i % 4], turn=30)
+        if i == HAZARD_AFTER["HammerWalk"]:
+            hazard_walk("HammerWalk")
     m2 = c.next("Milestone2Platform", 1.0, 0.9, (4.5, 0.8, 4.5), turn=30, material="Marble")
 
-    # Milestone 3: mixed hops, a narrow beam, the lookout ledge, the top.
+    # Milestone 3: mixed hops, a narrow beam, the lookout ledge, the fire, the top.
     sizes3 = [(2.4, 0.5, 2.4), (1.6, 0.5, 3.2), (2.8, 0.5, 2.2), (2.0, 0.5, 2.0)]
     rises3 = [0.9, 0.6, 1.0, 0.8]
     steps3 = []
     for i in range(15):
         steps3.append(c.next(f"Step3_{i:02d}", gaps[(i + 1) % 4], rises3[i % 4], sizes3[i % 4], turn=29))
+        if i == HAZARD_AFTER["FireWalk"]:
+            hazard_walk("FireWalk")
     top = c.next("TopPlatform", 1.0, 40.0 - (c.pieces[-1].top + 0.0), (5.0, 1.0, 5.0), turn=25, material="Marble")
-    return c, start, m1, wall, gap_landing, m2, steps3, top
+    return c, start, m1, wall, gap_landing, m2, steps3, top, hazards
 
 
 # ---------------------------------------------------------------- scene objects
@@ -140,11 +164,13 @@ def flat_dir(yaw):
     return (math.sin(a), math.cos(a))
 
 
-def checkpoint(cid, pos, yaw, milestone=0, is_static=False):
+def checkpoint(cid, pos, yaw, milestone=0, is_static=False, is_clue=False):
     """A checkpoint trigger with its effect object (a glowing ring) as a child."""
     comp = {"type": "CheckPoint", "checkPointParticle": f"{cid}/Effect"}
     if milestone:
         comp.update({"IsMilestone": True, "MilestoneCount": milestone, "IsStatic": is_static})
+    if is_clue:
+        comp["IsClue"] = True
     return {"id": cid, "name": cid, "layer": "IgnoreLayer",
             "transform": {"position": r3(pos), "rotation": r3([0, yaw, 0])},
             "components": [{"type": "BoxCollider", "isTrigger": True, "center": [0, 1, 0], "size": [2.2, 2, 2.2]}, comp],
@@ -154,9 +180,9 @@ def checkpoint(cid, pos, yaw, milestone=0, is_static=False):
                                          {"type": "MeshRenderer", "materials": ["@CheckpointGlow"]}]}]}
 
 
-def milestone_point(mid, p, cp_id, milestone, yaw):
+def milestone_point(mid, p, cp_id, milestone, yaw, is_clue=False):
     """A milestone spawn point on platform p, holding its checkpoint as a child."""
-    cp = checkpoint(cp_id, (0, 0, 0), 0, milestone)
+    cp = checkpoint(cp_id, (0, 0, 0), 0, milestone, is_clue=is_clue)
     cp.pop("transform")
     return {"id": mid, "name": mid,
             "transform": {"position": r3((p.x, p.top, p.z)), "rotation": r3([0, yaw, 0])},
@@ -213,6 +239,79 @@ def ledge_object(p):
     return obj, end, outward
 
 
+# ---------------------------------------------------------------- hazards
+
+def on_top(p, along=0.0):
+    """Point on the middle line of p's top face, `along` metres forward of its centre."""
+    _, forward = p.axes()
+    return (p.x + forward[0] * along, p.top, p.z + forward[1] * along)
+
+
+def hazard_instance(prefab, hid, p, along=0.0, extra=None):
+    """A hazard prefab standing on p's top face, facing along p."""
+    obj = {"prefab": prefab, "id": hid, "name": hid,
+           "transform": {"position": r3(on_top(p, along)), "rotation": r3([0, p.yaw, 0])}}
+    if extra:
+        obj.update(extra)
+    return obj
+
+
+def hazard_objects(hazards, wall):
+    return [
+        hazard_instance("SpikeTrap", "SpikeTrap1", hazards["SpikeWalk"]),
+        hazard_instance("SteamHurdle", "SteamHurdle1", hazards["SteamWalk"]),
+        # The hammer's impact pose is a world rotation: across the path, whatever the heading.
+        hazard_instance("HammerTrap", "HammerTrap1", hazards["HammerWalk"], extra={"overrides": [
+            {"path": "Pivot", "components": [
+                {"type": "HammerDamageController", "targetRotation": r3([0, hazards["HammerWalk"].yaw, -90])}]}]}),
+        hazard_instance("FireTrap", "FireTrap1", hazards["FireWalk"]),
+        # Over the gap: the prefab stands on the runway's far edge.
+        hazard_instance("FallingBlock", "FallingBlock1", wall, along=wall.size[2] / 2),
+    ]
+
+
+def falling_block_point(wall):
+    """Where the hanging block is, in the world: over the middle of the gap."""
+    x, y, z = on_top(wall, wall.size[2] / 2 + GAP_WIDTH / 2)
+    return x, y + BLOCK_HANG, z
+
+
+def check_hazards(pieces, hazards, wall):
+    """Hazard platforms are flat hops, and nothing of the course is under the falling block
+    or in the way of the structures standing over the path."""
+    for name, p in hazards.items():
+        prev = pieces[pieces.index(p) - 1]
+        if abs(p.top - prev.top) > 1e-6:
+            raise SystemExit(f"make_course: {name} is not level with {prev.name}")
+    bx, by, bz = falling_block_point(wall)
+    for q in pieces:
+        if q.top < by and q.contains(bx, bz, 1.0):
+            raise SystemExit(f"make_course: the falling block would land on {q.name}")
+    # Head room over each hazard: points of its footprint (across, along) and the height of
+    # what stands there; the crane of the block stands 7.3 m over the runway's far edge.
+    crane = [(-1.25, -0.35), (-1.25, 2.2), (0.0, GAP_WIDTH / 2), (0.0, 0.0)]
+    middle = [(u, w) for u in (-1.4, 0.0, 1.4) for w in (-1.0, 0.0, 1.0)]
+    spots = [(hazards["SpikeWalk"], 0.0, middle, 1.5), (hazards["SteamWalk"], 0.0, middle, 4.0),
+             (hazards["HammerWalk"], 0.0, middle, 3.5), (hazards["FireWalk"], 0.0, middle, 3.0),
+             (wall, wall.size[2] / 2, crane, 7.6)]
+    for host, along, points, height in spots:
+        right, forward = host.axes()
+        for u, w in points:
+            x, _, z = on_top(host, along + w)
+            x, z = x + right[0] * u, z + right[1] * u
+            for q in pieces:
+                if q is host or q.bottom() <= host.top or q.bottom() > host.top + height:
+                    continue
+                if q.contains(x, z, 0.3):
+                    raise SystemExit(f"make_course: {q.name} is in the way over {host.name}")
+
+
+def ball_toss(start):
+    """The ball toss on the ground beside the start platform, throwing along its left side."""
+    return {"prefab": "Projectile", "id": "BallToss", "name": "BallToss",
+            "transform": {"position": r3((start.x - 5.0, 0.0, start.z - 3.5)), "rotation": [0, 0, 0]}}
+
+
 def drop_below(pieces, x, z, from_y):
     """Height fallen from from_y at (x, z) to the highest surface below (the ground at 0)."""
     best = 0.0
@@ -234,10 +333,12 @@ def check_clearances(pieces):
 
 
 def build_scene():
-    c, start, m1, wall, landing, m2, steps3, top = build_course()
+    c, start, m1, wall, landing, m2, steps3, top, hazards = build_course()
     pieces = c.pieces
     check_clearances([p for p in pieces if p is not wall])
+    check_hazards(pieces, hazards, wall)
     assert abs(top.top - 40.0) < 1e-6, top.top
+    make_cutscene.write_timeline(pieces, start, top)
 
     objs = []
     # Managers.
@@ -252,7 +353,9 @@ def build_scene():
         "LightGameplay": "LightGameplay",
         "CollidersToDisable": ["LadderBody"],
         "MaximumHeight": "MaximumHeight",
-        "GroundHeight": "GroundHeight"}]})
+        "GroundHeight": "GroundHeight",
+        "MainMenuCamera": "MenuCamera",
+        "MainMenuPlayer": "MenuCharacter"}]})
     objs.append({"id": "SoundManager", "components": [
         {"type": "SoundManager", "Sounds": "@Sounds",
          "_BGAudioSource": {"ref": "SoundManager", "index": 1},
@@ -274,7 +377,10 @@ def build_scene():
                          {"Name": "FirstTime", "defaultDistance": 7.0, "height": 2.5, "right": 0.0, "fov": 55,
                           "maxDistance": 9.0},
                          {"Name": "PowerUp", "defaultDistance": 5.0, "height": 1.8, "right": 0.0, "fov": 70,
-                          "maxDistance": 8.0}]}]})
+                          "maxDistance": 8.0}]},
+                     # G draws the game in grey.
+                     {"type": "GrayscaleEffect", "grayscaleMaterial": "@Grayscale"},
+                     {"type": "GrayscaleToggle", "grayscaleEffect": "MainCamera"}]})
     objs.append({"id": "LightGameplay", "name": "LightGameplay",
                  "transform": {"position": [0, 120, 0], "rotation": [50, -30, 0]},
                  "components": [{"type": "Light", "color": [1.0, 0.96, 0.88], "intensity": 1.1}]})
@@ -306,12 +412,17 @@ def build_scene():
                  "transform": {"position": r3((start.x, start.top, start.z - 1.5)), "rotation": [0, 0, 0]}})
     objs.append(milestone_point("Milestone0", start, "StartCheckPoint", 0, 0))
     objs.append(milestone_point("Milestone1", m1, "CheckPoint1", 1, wall.yaw))
-    objs.append(milestone_point("Milestone2", m2, "CheckPoint2", 2, c.pieces[c.pieces.index(m2) + 1].yaw))
+    objs.append(milestone_point("Milestone2", m2, "CheckPoint2", 2, c.pieces[c.pieces.index(m2) + 1].yaw,
+                                is_clue=True))
     objs.append(milestone_point("Milestone3", top, "CheckPoint3", 3, top.yaw))
     # Plain checkpoints along the way: after the gap, and half-way up the last stretch.
     objs.append(checkpoint("GapCheckPoint", (landing.x, landing.top, landing.z), landing.yaw))
     mid = steps3[8]
     objs.append(checkpoint("HighCheckPoint", (mid.x, mid.top, mid.z), mid.yaw))
+
+    # Hazards on the route, and the ball toss beside the start.
+    objs.append({"id": "Hazards", "children": hazard_objects(hazards, wall)})
+    objs.append(ball_toss(start))
 
     objs += make_ui.ui_objects()
     return {"objects": objs}, drop

@@ -1,4 +1,6 @@
 #include "engine/audio/AudioSource.h"
+#include "engine/core/Transform.h"
+#include <glm/glm.hpp>
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -23,12 +25,15 @@ void AudioSource::VisitFields(FieldVisitor& v) {
     v("panStereo", panStereo);
     v("mute", mute);
     v("playOnAwake", playOnAwake);
+    v("spatialBlend", spatialBlend);
+    v("minDistance", minDistance);
+    v("maxDistance", maxDistance);
 }
 
 VoiceParams AudioSource::Params(float scale, bool looping) const {
     VoiceParams p;
-    p.gain = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f) * scale;
-    p.pan = panStereo;
+    p.gain = mute ? 0.0f : std::clamp(volume, 0.0f, 1.0f) * scale * spatialGain_;
+    p.pan = std::clamp(panStereo + spatialPan_, -1.0f, 1.0f);
     p.pitch = std::clamp(pitch, 0.01f, 4.0f);
     p.loop = looping;
     return p;
@@ -118,8 +123,25 @@ void AudioSource::SetPlaybackTime(float seconds) {
     else cuedPosition_ = frames;
 }
 
+void AudioSource::UpdateSpatial() {
+    spatialGain_ = 1.0f;
+    spatialPan_ = 0.0f;
+    const float blend = std::clamp(spatialBlend, 0.0f, 1.0f);
+    Vector3 ear, right;
+    if (blend <= 0.0f || !system_ || !system_->Listener(ear, right)) return;
+    const Vector3 to = transform->Position() - ear;
+    const float d = glm::length(to);
+    const float lo = std::max(minDistance, 0.01f), hi = std::max(maxDistance, lo + 0.01f);
+    float g = 1.0f;
+    if (d >= hi) g = 0.0f;
+    else if (d > lo) g = (lo / d) * std::clamp((hi - d) / (0.25f * hi), 0.0f, 1.0f);
+    spatialGain_ = 1.0f + (g - 1.0f) * blend;
+    if (d > 1e-3f) spatialPan_ = glm::dot(right, to / d) * 0.7f * blend;
+}
+
 void AudioSource::Mix(float* out, int frames) {
     if (paused_) return;
+    UpdateSpatial();
     if (main_.active) Mixer::MixVoice(main_, Params(1.0f, loop), out, frames);
     for (Voice& v : oneShots_) Mixer::MixVoice(v, Params(v.volumeScale, false), out, frames);
     std::erase_if(oneShots_, [](const Voice& v) { return !v.active; });

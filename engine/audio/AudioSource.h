@@ -25,6 +25,12 @@ public:
     float panStereo = 0.0f;    // -1 left .. 1 right
     bool mute = false;         // silent, but playback goes on
     bool playOnAwake = true;
+    // 0 plays the same everywhere; 1 is heard from where the source stands: full volume
+    // within minDistance of the listener, fading with distance, silent beyond maxDistance,
+    // panned towards its side.
+    float spatialBlend = 0.0f;
+    float minDistance = 1.0f;
+    float maxDistance = 40.0f;
 
     void VisitFields(FieldVisitor& v) override;
 
@@ -60,6 +66,7 @@ public:
 private:
     static constexpr size_t MaxOneShots = 32;
     VoiceParams Params(float scale, bool looping) const;
+    void UpdateSpatial();
     bool CanPlay(const char* what) const;
     void Release(Voice& v, float scale, bool looping);
 
@@ -67,6 +74,7 @@ private:
     std::vector<Voice> oneShots_;
     double cuedPosition_ = 0;  // clip frames; where the next Play() starts
     bool paused_ = false;
+    float spatialGain_ = 1.0f, spatialPan_ = 0.0f;  // of the block being mixed
     AudioSystem* system_ = nullptr;  // set while registered (enabled and active)
 };
 

@@ -1,6 +1,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
 #include <algorithm>
 #include <cmath>
 
@@ -66,7 +67,27 @@ void AudioSystem::AddTail(const Voice& v, const VoiceParams& p) {
     tails_.push_back({v, p, TailFrames});
 }
 
+void AudioSystem::FindListener() {
+    if (listener_ && listener_->ActiveInHierarchy()) return;
+    listener_ = {};
+    if (listenerSearchIn_-- > 0 || !Engine::HasCurrent()) return;
+    listenerSearchIn_ = 30;
+    for (GameObject* g : Engine::Current().AllGameObjects())
+        if (g->ActiveInHierarchy() && g->tag == "MainCamera") {
+            listener_ = g;
+            return;
+        }
+}
+
+bool AudioSystem::Listener(Vector3& position, Vector3& right) const {
+    if (!listener_) return false;
+    position = listener_->transform->Position();
+    right = listener_->transform->Right();
+    return true;
+}
+
 void AudioSystem::LateUpdate() {
+    FindListener();
     int64_t frames = TargetFrames() - mixed_;
     while (frames > 0) {
         const int n = static_cast<int>(std::min<int64_t>(frames, AudioFormat::BlockFrames));

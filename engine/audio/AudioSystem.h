@@ -6,6 +6,8 @@
 #include "engine/audio/AudioOutput.h"
 #include "engine/audio/Mixer.h"
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Ref.h"
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +46,9 @@ public:
     int64_t FramesMixed() const { return mixed_; }
 
     // ---- for sources ----
+    // Where sounds are heard from: the active object tagged "MainCamera" (its position and
+    // right vector); false when there is none.
+    bool Listener(Vector3& position, Vector3& right) const;
     void Register(AudioSource* s);
     void Unregister(AudioSource* s);
     // Frames between what is mixed and the engine's present time: a sound started now
@@ -65,11 +70,14 @@ private:
         int remaining;
     };
     void MixBlock(int frames);
+    void FindListener();
     int64_t TargetFrames() const;
 
     Engine& engine_;
     std::unique_ptr<AudioOutput> output_;
     std::vector<AudioSource*> sources_;  // registration order is mixing order
+    Ref<GameObject> listener_;
+    int listenerSearchIn_ = 0;  // frames until the next search while there is none
     std::vector<Tail> tails_;
     std::vector<float> block_, scratch_;
     Limiter limiter_;

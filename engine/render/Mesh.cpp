@@ -15,7 +15,8 @@ const EnumInfo* EnumNames<PrimitiveType>::Get() {
                                 {"Sphere", 3},
                                 {"Capsule", 4},
                                 {"Plane", 5},
-                                {"Quad", 6}}};
+                                {"Quad", 6},
+                                {"Cone", 7}}};
     return &info;
 }
 
@@ -303,6 +304,21 @@ std::unique_ptr<Mesh> Mesh::Quad(float size) {
     return b.Finish("Quad");
 }
 
+std::unique_ptr<Mesh> Mesh::Cone(float radius, float height, int segments) {
+    segments = std::max(3, segments);
+    Builder b;
+    const float hh = height * 0.5f;
+    // The side's normal leans up by the slope: (h cos a, r, h sin a), normalised.
+    b.Grid(segments, 1, [&](float u, float t, Vector3& p, Vector3& n) {
+        const float a = 2.0f * math::Pi * u;
+        n = glm::normalize(Vector3(std::cos(a) * height, radius, std::sin(a) * height));
+        const float r = radius * (1.0f - t);
+        p = {std::cos(a) * r, -hh + t * height, std::sin(a) * r};
+    });
+    Disc(b, radius, -hh, {0, -1, 0}, segments);
+    return b.Finish("Cone");
+}
+
 std::unique_ptr<Mesh> Mesh::Primitive(PrimitiveType type) {
     switch (type) {
         case PrimitiveType::Cube: return Box();
@@ -311,6 +327,7 @@ std::unique_ptr<Mesh> Mesh::Primitive(PrimitiveType type) {
         case PrimitiveType::Capsule: return Capsule();
         case PrimitiveType::Plane: return Plane();
         case PrimitiveType::Quad: return Quad();
+        case PrimitiveType::Cone: return Cone();
         case PrimitiveType::None: break;
     }
     return std::make_unique<Mesh>();
@@ -318,7 +335,7 @@ std::unique_ptr<Mesh> Mesh::Primitive(PrimitiveType type) {
 
 Mesh* Mesh::Builtin(PrimitiveType type) {
     static std::mutex m;
-    static std::array<std::unique_ptr<Mesh>, 7> meshes;
+    static std::array<std::unique_ptr<Mesh>, 8> meshes;
     std::lock_guard<std::mutex> lock(m);
     auto& slot = meshes[static_cast<size_t>(type)];
     if (!slot) slot = Primitive(type);

@@ -12,7 +12,7 @@
 
 namespace engine {
 
-enum class PrimitiveType { None, Cube, Cylinder, Sphere, Capsule, Plane, Quad };
+enum class PrimitiveType { None, Cube, Cylinder, Sphere, Capsule, Plane, Quad, Cone };
 template <> struct EnumNames<PrimitiveType> { static const EnumInfo* Get(); };
 
 class Mesh final : public Asset {
@@ -64,6 +64,8 @@ public:
     static std::unique_ptr<Mesh> Plane(float size = 10.0f, int cells = 10);
     // In the XY plane facing −Z (towards a camera looking along +Z).
     static std::unique_ptr<Mesh> Quad(float size = 1.0f);
+    // Along Y: the base disc at -height/2, the tip at +height/2.
+    static std::unique_ptr<Mesh> Cone(float radius = 0.5f, float height = 1.0f, int segments = 24);
     static std::unique_ptr<Mesh> Primitive(PrimitiveType type);
     // One shared mesh per primitive type with the default sizes, alive for the program.
     static Mesh* Builtin(PrimitiveType type);

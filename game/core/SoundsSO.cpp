@@ -209,6 +209,35 @@ void SoundsSO::SynthesiseGameClips() {
         for (int i = 0; i < 6; ++i) MixInto(b, NoiseBurst(Noise::White, 0.08f, 19 + i, 5000, 1500, 0.05f, 0.6f), 1.0f, Frames(0.07f * i));
         addBuf("LockedChain", std::move(b));
     }
+    // Hazards of the course (their prefabs name these clips).
+    {  // spike warning: a metallic rattle of three quick ticks over a rising buzz
+        Buffer b = Sweep(Wave::Square, 420, 640, 0.45f, 0.12f, 0.4f);
+        for (int i = 0; i < 3; ++i)
+            MixInto(b, NoiseBurst(Noise::White, 0.05f, 31 + i, 7000, 2500, 0.04f, 0.7f), 1.0f, Frames(0.11f * i));
+        Normalize(b, 0.7f);
+        addBuf("SpikeWarning", std::move(b));
+    }
+    {  // hammer impact: a heavy thud with a low boom and rubble
+        Buffer b = Sweep(Wave::Sine, 120, 40, 0.7f, 0.9f, 0.6f);
+        MixInto(b, NoiseBurst(Noise::Brown, 0.6f, 37, 500, 0, 0.45f, 1.0f), 0.8f);
+        MixInto(b, NoiseBurst(Noise::White, 0.25f, 38, 3000, 400, 0.2f, 0.5f), 0.5f, Frames(0.03f));
+        Normalize(b, 0.85f);
+        addBuf("HammerImpact", std::move(b));
+    }
+    {  // fire whoosh: a rush of air that settles into a crackling burn
+        Buffer b = NoiseBurst(Noise::Pink, 1.6f, 41, 1800, 120, 1.4f, 0.9f);
+        ApplyFadeIn(b, 0.12f);
+        for (int i = 0; i < 9; ++i)
+            MixInto(b, NoiseBurst(Noise::White, 0.03f, 43 + i, 6000, 2000, 0.02f, 0.5f), 1.0f, Frames(0.25f + 0.13f * i));
+        Normalize(b, 0.75f);
+        addBuf("FireWhoosh", std::move(b));
+    }
+    {  // steam burst: a sharp hiss that fades
+        Buffer b = NoiseBurst(Noise::White, 1.5f, 47, 9000, 1800, 1.1f, 0.8f);
+        ApplyFadeIn(b, 0.02f);
+        Normalize(b, 0.7f);
+        addBuf("SteamBurst", std::move(b));
+    }
     for (int i = 0; i < 3; ++i) addBuf("ClueVO" + std::to_string(i), Murmur(2.5f, 110.0f + 15.0f * i, 100 + i));
     for (int i = 0; i < 3; ++i) addBuf("Quote" + std::to_string(i), Murmur(2.0f, 170.0f + 20.0f * i, 200 + i));
 }

@@ -481,6 +481,16 @@ void NextMilestone() {
 }
 }  // namespace
 
+// Pays the panel's coins and sends the player on into the next milestone.
+void UIController::LeaveProgressPanel(GameObject* panel, int coins) {
+    PayCoins(coins);
+    ApplyReachedWeather();
+    PopOut(panel);
+    PlayClick();
+    NextMilestone();
+    Show(upgradeCostumeParent.Get(), true);
+}
+
 void UIController::OpenMilestonePanel(int reward) {
     Log::Info("KX >> Milestone panel, reward {}", reward);
     HideBanner();
@@ -497,12 +507,7 @@ void UIController::NextBtnClick() {
     ShowBanner();
     SendDesign("UI:MilestoneReachPanel:NextBtn");
     Prefs::SetInt(kIsRestart, 0);
-    PayCoins(MilestoneReward);
-    ApplyReachedWeather();
-    PopOut(MilestonePanel.Get());
-    PlayClick();
-    NextMilestone();
-    Show(upgradeCostumeParent.Get(), true);
+    LeaveProgressPanel(MilestonePanel.Get(), MilestoneReward);
 }
 
 void UIController::MilestoneReachDoubleCoin() {
@@ -523,12 +528,7 @@ void UIController::MilestoneReachDoubleCoin() {
 void UIController::MilestoneEndDoubleReward() {
     if (!TakeOutcome()) return;
     Prefs::SetInt(kIsRestart, 0);
-    PayCoins(MilestoneReward * 2);
-    ApplyReachedWeather();
-    PopOut(MilestonePanel.Get());
-    PlayClick();
-    NextMilestone();
-    Show(upgradeCostumeParent.Get(), true);
+    LeaveProgressPanel(MilestonePanel.Get(), MilestoneReward * 2);
 }
 
 void UIController::OpenCluePanel(int reward) {
@@ -557,11 +557,7 @@ void UIController::NextClueBtnClick() {
     if (!TakeOutcome()) return;
     ShowBanner();
     SendDesign("UI:CluePanel:NextBtn");
-    PayCoins(MilestoneReward);
-    ApplyReachedWeather();
-    PopOut(CluePanel.Get());
-    PlayClick();
-    NextMilestone();
+    LeaveProgressPanel(CluePanel.Get(), MilestoneReward);
     if (SoundManager* sm = Sounds()) {
         const auto& vos = sm->Sounds->clueVoiceOvers;
         const int c = std::clamp(SaveManager::GetClueIndex(), 0, std::max(static_cast<int>(vos.size()) - 1, 0));
@@ -570,7 +566,6 @@ void UIController::NextClueBtnClick() {
     } else {
         SaveManager::SetClueIndex(std::max(SaveManager::GetClueIndex(), 0) + 1);
     }
-    Show(upgradeCostumeParent.Get(), true);
 }
 
 void UIController::OpenCompletePanel(int reward) {

@@ -145,6 +145,7 @@ private:
     void PlayClick() const;
     void ApplyReachedWeather() const;
     void PopOut(engine::GameObject* panel) const;
+    void LeaveProgressPanel(engine::GameObject* panel, int coins);
     // Claims the one outcome of the open panel; false when it was taken already.
     bool TakeOutcome();
     void OfferPowerUpButton(const std::string& label, bool jetpack);

@@ -340,3 +340,37 @@ TEST_F(AudioTest, SourceWithoutClipOrOneShotClipDoesNothing) {
 }
 
 }  // namespace
+
+TEST_F(AudioTest, SpatialSourcesFadeWithDistanceFromTheMainCameraAndPanToTheirSide) {
+    GameObject* ear = Make("Camera");
+    ear->tag = "MainCamera";
+    auto clip = Constant(3.0f, 0.5f);
+    struct Case {
+        float blend;
+        Vector3 at;
+        float leftMin, leftMax, rightMin, rightMax;
+    };
+    // A centred source of level 0.5 puts 0.5 into each channel.
+    for (Case c : {Case{0, {30, 0, 0}, 0.45f, 0.55f, 0.45f, 0.55f},    // plain: distance does not matter
+                   Case{1, {0, 0, 0.5f}, 0.45f, 0.55f, 0.45f, 0.55f},  // within minDistance: full
+                   Case{1, {0, 0, 8}, 0.04f, 0.09f, 0.04f, 0.09f},     // 1/8 of the level at 8 m
+                   Case{1, {50, 0, 0}, 0, 0, 0, 0},                    // beyond maxDistance: silent
+                   Case{1, {0.5f, 0, 0.1f}, 0.0f, 0.3f, 0.45f, 0.6f}}) {  // to the right: the left falls
+        audio->ClearCapture();
+        AudioSource* s = MakeSource(clip.get());
+        s->spatialBlend = c.blend;
+        s->transform->SetPosition(c.at);
+        s->Play();
+        Run(0.5f);
+        const std::vector<float>& mix = audio->Captured();
+        ASSERT_GT(mix.size(), 4000u);
+        float l = 0, r = 0;
+        for (size_t i = mix.size() - 2000; i < mix.size(); i += 2) l = std::max(l, std::fabs(mix[i])), r = std::max(r, std::fabs(mix[i + 1]));
+        SCOPED_TRACE(testing::Message() << "blend " << c.blend << " at " << c.at.x << "," << c.at.z);
+        EXPECT_GE(l, c.leftMin);
+        EXPECT_LE(l, c.leftMax);
+        EXPECT_GE(r, c.rightMin);
+        EXPECT_LE(r, c.rightMax);
+        Object::DestroyImmediate(s->gameObject);
+    }
+}

@@ -4,6 +4,7 @@
 #include "support/EngineFixture.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/Prefs.h"
@@ -17,6 +18,10 @@
 #include "game/gameplay/character/LadderAction.h"
 #include "game/gameplay/character/ThirdPersonCamera.h"
 #include "game/gameplay/character/ThirdPersonController.h"
+#include "game/mechanics/FireTrigger.h"
+#include "game/mechanics/HammerDamageController.h"
+#include "game/mechanics/ParticleHurdleController.h"
+#include "game/mechanics/SpikeControls.h"
 #include <cmath>
 #include <functional>
 
@@ -326,8 +331,58 @@ TEST_F(PlaythroughTest, FatalDropAndRevive) {
     EXPECT_LT(glm::length(Flat(p - spawn)), 0.5f);
 }
 
-// Walking into each milestone's checkpoint raises the milestone; the last opens the
-// game-complete panel.
+// Each hazard platform is crossed by a player who waits on its near side for the hazard to
+// go quiet, then runs over: spikes just retracted, steam just spent, the hammer just
+// raised, the fire just out.
+TEST_F(PlaythroughTest, CrossEachHazardWhenItRests) {
+    auto* spike = engine->FindObjectOfType<SpikeControls>();
+    auto* steam = engine->FindObjectOfType<ParticleHurdleController>();
+    auto* hammer = engine->FindObjectOfType<HammerDamageController>();
+    auto* fire = engine->FindObjectOfType<FireTrigger>();
+    ASSERT_TRUE(spike && steam && hammer && fire);
+    // Each "quiet" signal is read every frame; the run starts on its rising edge.
+    struct Case {
+        const char* platform;
+        std::function<bool()> quiet;
+    };
+    const Case cases[] = {
+        {"SpikeWalk", [&] { return spike->transform->LocalPosition().y <= spike->_defaultPosition.y + 1e-4f; }},
+        {"SteamWalk", [&] { return !steam->triggerDetection->enabled(); }},
+        {"HammerWalk",
+         [&] { return math::Angle(hammer->transform->Rotation(), math::Euler(hammer->originalRotation)) < 0.5f; }},
+        {"FireWalk", [&] { return !fire->IsFireActive; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.platform);
+        const Box p = Piece(c.platform);
+        const float half = p.size.z / 2;
+        Place(p.At(0, -half + 1.0f), p.forward);
+        ThirdPersonController* player = cc();
+        // Wait for the hazard to go quiet (from busy to quiet, not merely quiet).
+        bool busySeen = false, go = false;
+        for (float t = 0; t < 15.0f && !go; t += 1.0f / 60.0f) {
+            Frame();
+            const bool q = c.quiet();
+            busySeen = busySeen || !q;
+            go = busySeen && q;
+            ASSERT_FALSE(player->isDead()) << "killed while waiting";
+        }
+        ASSERT_TRUE(go) << "the hazard never went quiet";
+        ASSERT_TRUE(Drive([&] { return p.forward; }, 1.0f, 3.0f,
+                          [&] { return glm::dot(Flat(Pos() - p.centre), p.forward) > half - 1.5f; }))
+            << "did not get across";
+        Idle(1.0f);
+        EXPECT_FALSE(player->isDead()) << "caught on the way over";
+        EXPECT_TRUE(p.Contains(Pos())) << "ran off the platform";
+        EXPECT_NEAR(Pos().y, p.Top(), 0.1f);
+        // The far side is out of reach too.
+        Idle(11.0f);
+        EXPECT_FALSE(player->isDead()) << "the far side is not safe";
+    }
+}
+
+// Walking into each milestone's checkpoint raises the milestone; milestone 2 is a clue
+// milestone and the last opens the game-complete panel.
 TEST_F(PlaythroughTest, MilestoneCheckpointsAdvanceToTheEnd) {
     LogCapture log;
     const char* platforms[] = {"", "Milestone1Platform", "Milestone2Platform", "TopPlatform"};
@@ -344,7 +399,8 @@ TEST_F(PlaythroughTest, MilestoneCheckpointsAdvanceToTheEnd) {
         Release();
         Run(1.5f);
         if (m < 3) {
-            EXPECT_TRUE(log.Contains("KX >> Milestone panel, reward", true));
+            EXPECT_EQ(log.Contains("KX >> Milestone panel, reward", true), m != 2);
+            EXPECT_EQ(log.Contains("KX >> Clue panel, reward", true), m == 2);
             EXPECT_FALSE(log.Contains("KX >> Game complete panel, reward", true));
             gc->MoveAgain();
             Run(0.2f);

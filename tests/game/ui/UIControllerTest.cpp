@@ -380,3 +380,31 @@ TEST_F(UIControllerTest, UpgradeAttentionFliesThenPulsesUnlessEveryStatIsAtTheTo
     EXPECT_FALSE(dummy->ActiveSelf());
     EXPECT_TRUE(btn->ActiveSelf());
 }
+
+// A controller whose scene wires nothing (no panels, texts, wallet, canvas or sounds) skips
+// each step that needs what is missing; nothing fails.
+TEST_F(EngineTest, UnwiredControllerSkipsWhatIsMissing) {
+    engine::Prefs::OpenInMemory();
+    auto* bare = Make("UI")->AddComponent<game::UIController>();
+    Frame();
+    using U = game::UIController;
+    for (void (U::*op)() : {&U::UpdateCoinsText, &U::UpdateSkipItText, &U::UpdateCurrentHeight, &U::UpdatePreviousHeight,
+                            &U::IncreaseFOV, &U::DecreaseFOV, &U::PlayBtnClick, &U::PauseBtnClick, &U::ResumeBtnClick,
+                            &U::HomeBtnClick, &U::HomeBtnPause, &U::HomeBtnFailed, &U::HomeBtnMilestoneComplete,
+                            &U::HomeBtnClue, &U::HomeBtnGameComplete, &U::RestartBtn, &U::RetryBtnClick, &U::OnPanelClose,
+                            &U::OpenShop, &U::OpenRateUs, &U::CloseRateUs, &U::ShowStaminaPanel, &U::LiftBtnClick,
+                            &U::NextBtnClick, &U::MilestoneReachDoubleCoin, &U::MilestoneEndDoubleReward,
+                            &U::NextClueBtnClick, &U::FreeRoamClick, &U::LevelFailVisualization, &U::ReviveBtnClick,
+                            &U::ReviveOnLastPoint, &U::ReviveReward, &U::JetpackBtnActivate, &U::PogoStickBtnActivate,
+                            &U::PlayUpgradeAnimation, &U::CutsceneEnd, &U::FadeOut})
+        (bare->*op)();
+    bare->OpenMilestonePanel(10);
+    bare->OpenCluePanel(10);
+    bare->OpenCompletePanel(10);
+    bare->ZipLineActivation(true);
+    bare->OpenPanel(nullptr);
+    Run(6.0f);
+    EXPECT_EQ(bare->MilestoneReward, 10);
+    engine::Time::SetTimeScale(1.0f);
+    engine::Prefs::Close();
+}
