@@ -12,6 +12,7 @@
 #include "engine/core/Random.h"
 #include "engine/input/InputBindings.h"
 #include "engine/serialize/Json.h"
+#include "game/automation/Autoplay.h"
 #include "game/automation/Script.h"
 #include "game/automation/ScriptRunner.h"
 #include "engine/core/GameObject.h"
@@ -32,6 +33,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +53,9 @@ struct Options {
     bool play = false;
     std::string script;
     uint64_t seed = 0;
+    bool autoplay = false;
+    double autoplayLimit = 900;
+    std::string autoplayShots;
 };
 
 // Numbers must be finite: "nan" and "inf" pass range checks and would never end a run.
@@ -157,7 +162,39 @@ int Main(int argc, char** argv) {
                                          "exit status 0 all checks passed, 1 a check failed, 2 a script error")
         ->excludes(demo);
     CLI::Option* seed = app.add_option("--seed", o.seed, "Seed of every random source, so a run repeats exactly");
+    CLI::Option* autoplay = app.add_flag("--autoplay", o.autoplay,
+                                         "Let the bot climb the course by the route stored with it; exit status 0 when it "
+                                         "reaches the last milestone within --autoplay-limit, 1 otherwise")
+                                ->excludes(demo);
+    app.add_option("--autoplay-limit", o.autoplayLimit, "With --autoplay: seconds of game time the bot has (default 900)")
+        ->check(Finite)
+        ->check(CLI::PositiveNumber)
+        ->needs(autoplay);
+    app.add_option("--autoplay-shots", o.autoplayShots,
+                   "With --autoplay: write PNGs of the climb (start, each milestone, end) into this folder")
+        ->needs(autoplay);
     CLI11_PARSE(app, argc, argv);
+
+    if (o.autoplay && !o.script.empty()) {
+        std::fprintf(stderr, "skyclimb: --autoplay and --script cannot run together\n");
+        return 2;
+    }
+    std::unique_ptr<game::automation::Autoplay> bot;
+    if (o.autoplay) {
+        game::automation::AutoplayOptions ao;
+        ao.timeLimit = o.autoplayLimit;
+        ao.shotsDir = o.autoplayShots;
+        const bool terminal = isatty(fileno(stdout)) != 0;
+        bot = std::make_unique<game::automation::Autoplay>(
+            ao, game::automation::AutoplayReadout(
+                    [](const std::string& text) {
+                        std::fputs(text.c_str(), stdout);
+                        std::fflush(stdout);
+                    },
+                    terminal));
+        // The readout owns the console; the log file still gets every line.
+        engine::Log::SetConsoleLevel(engine::LogLevel::Warning);
+    }
 
     // The whole script is read before anything starts; a bad one runs nothing.
     std::unique_ptr<game::automation::ScriptRunner> runner;
@@ -224,6 +261,15 @@ int Main(int argc, char** argv) {
                         if (runner->Finished()) host.RequestQuit();
                     });
                 }
+                if (bot) {
+                    bot->SetScreenshotter([&host](const std::string& path, std::function<void(bool, const std::string&)> done) {
+                        host.RequestScreenshotNextFrame(path, std::move(done));
+                    });
+                    host.SetFrameHook([&host, &bot] {
+                        bot->Tick();
+                        if (bot->Finished()) host.RequestQuit();
+                    });
+                }
                 ready = !(runner && runner->Finished()) ? StartGameScenes(e) : true;
             }
             if (!ready) {
@@ -237,6 +283,10 @@ int Main(int argc, char** argv) {
             if (runner) {
                 if (!runner->Finished()) runner->Abort(ready ? "the run ended before the script did" : "the game did not start");
                 rc = runner->ExitCode();
+            }
+            if (bot) {
+                if (!bot->Finished()) bot->Abort(ready ? "the run ended before the bot did" : "the game did not start");
+                rc = bot->ExitCode();
             }
         }
         engine::Prefs::Save();

@@ -425,6 +425,7 @@ def build_scene():
     objs.append(ball_toss(start))
 
     objs += make_ui.ui_objects()
+    import course_route; course_route.write_route(pieces, objs)
     return {"objects": objs}, drop
 
 

@@ -1,0 +1,207 @@
+#!/usr/bin/env python3
+"""Writes assets/data/CourseRoute.asset.json: the route the autoplay bot follows.
+
+Called by scripts/make_course.py with the course's pieces (in climbing order) and the scene
+objects it wrote, so the route is regenerated with the scene and always matches it.
+
+The route holds every platform of the course (the centre of its top face, its size and
+yaw) and a list of waypoints. Each waypoint is a move that ends on a platform, with a hint
+that says how the bot makes it:
+  Jump         run from `from` towards `position` and press jump at `takeoff`
+  RunningJump  the same with a long run-up at full speed (a gap only a run clears)
+  Climb        walk from `from` into the ladder, climb it, step off at `position`
+  WaitFor      stand at `from` until the hazard `target` is at rest, then run to `position`
+  Run          run to `position` on the same surface
+  PressButton  stand at `from`, press `target` (an input button, or a HUD button's path) and
+               wait to be carried to `position` (a lift, a lever)
+  Zipline      stand at `from`, press `target`, ride the line and land at `position`
+The current course needs the first four; the others are there for the mechanics that use
+them.
+
+Usage: python3 scripts/make_course.py   (writes the scene and this route)
+"""
+import json
+import math
+import os
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "assets", "data", "CourseRoute.asset.json")
+
+# Hazards the bot waits out: the prefab of each moving danger that rests between strikes.
+RESTING_HAZARDS = {"SpikeTrap", "SteamHurdle", "HammerTrap", "FireTrap"}
+RUNNING_GAP = 2.0  # a gap wider than this needs the long run-up
+TAKEOFF_MARGIN = 0.4  # the jump is pressed this far before the edge ...
+RUNNING_TAKEOFF_MARGIN = 0.5  # ... and this far at full speed
+LADDER_STANDOFF = 1.2  # where the bot stands before walking into a ladder
+WAIT_SPOT = 1.0  # from the near end of a hazard platform
+FAR_SPOT = 1.5  # from its far end
+
+
+def r3(v):
+    return [round(float(x), 3) for x in v]
+
+
+# ---------------------------------------------------------------- geometry
+
+def axes(p):
+    """Right and forward flat unit vectors of a piece (x across, z along)."""
+    a = math.radians(p.yaw)
+    return (math.cos(a), -math.sin(a)), (math.sin(a), math.cos(a))
+
+
+def local(p, x, z):
+    right, forward = axes(p)
+    dx, dz = x - p.x, z - p.z
+    return dx * right[0] + dz * right[1], dx * forward[0] + dz * forward[1]
+
+
+def contains(p, x, z, margin=0.0):
+    u, w = local(p, x, z)
+    return abs(u) <= p.size[0] / 2 + margin and abs(w) <= p.size[2] / 2 + margin
+
+
+def exit_distance(p, x, z, d):
+    """How far from (x, z) along the flat unit direction d the line leaves p's top."""
+    right, forward = axes(p)
+    u, w = local(p, x, z)
+    du = d[0] * right[0] + d[1] * right[1]
+    dw = d[0] * forward[0] + d[1] * forward[1]
+    best = 1e9
+    for pos, vel, half in ((u, du, p.size[0] / 2), (w, dw, p.size[2] / 2)):
+        if abs(vel) > 1e-9:
+            best = min(best, ((half if vel > 0 else -half) - pos) / vel)
+    return max(best, 0.0)
+
+
+def unit(dx, dz):
+    n = math.hypot(dx, dz)
+    return (dx / n, dz / n) if n > 1e-9 else (0.0, 1.0)
+
+
+def top_point(p):
+    return (p.x, p.top, p.z)
+
+
+def along(p, w):
+    """The point of p's middle line `w` metres forward of its centre, on its top."""
+    _, forward = axes(p)
+    return (p.x + forward[0] * w, p.top, p.z + forward[1] * w)
+
+
+def gap_between(a, b):
+    d = unit(b.x - a.x, b.z - a.z)
+    dist = math.hypot(b.x - a.x, b.z - a.z)
+    back = (-d[0], -d[1])
+    return dist - exit_distance(a, a.x, a.z, d) - exit_distance(b, b.x, b.z, back)
+
+
+# ---------------------------------------------------------------- scene objects
+
+def find_object(objects, oid):
+    for o in objects:
+        if o.get("id") == oid:
+            return o
+        found = find_object(o.get("children", []), oid)
+        if found:
+            return found
+    return None
+
+
+def ladder_of(objects):
+    """(foot, facing, top exit) of the ladder in the scene, or None."""
+    ladder = find_object(objects, "Ladder")
+    if not ladder:
+        return None
+    t = ladder["transform"]
+    yaw = t.get("rotation", [0, 0, 0])[1]
+    a = math.radians(yaw)
+    facing = (math.sin(a), math.cos(a))
+    right = (math.cos(a), -math.sin(a))
+    base = t["position"]
+    exit_local = [0.0, 0.0, 0.0]
+    for child in ladder.get("children", []):
+        if child.get("name") == "TopExit":
+            exit_local = child["transform"]["position"]
+    top_exit = (base[0] + right[0] * exit_local[0] + facing[0] * exit_local[2],
+                base[1] + exit_local[1],
+                base[2] + right[1] * exit_local[0] + facing[1] * exit_local[2])
+    return tuple(base), facing, top_exit
+
+
+def hazards_on(objects, pieces):
+    """Piece name -> id of the resting hazard standing on it."""
+    out = {}
+    holder = find_object(objects, "Hazards")
+    for h in (holder or {}).get("children", []):
+        if h.get("prefab") not in RESTING_HAZARDS:
+            continue
+        x, y, z = h["transform"]["position"]
+        for p in pieces:
+            if abs(p.top - y) < 0.05 and contains(p, x, z):
+                out[p.name] = h["id"]
+    return out
+
+
+# ---------------------------------------------------------------- the route
+
+def waypoint(hint, platform, position, start=None, takeoff=None, target=""):
+    w = {"hint": hint, "platform": platform.name, "position": r3(position)}
+    if start is not None:
+        w["from"] = r3(start)
+    if takeoff is not None:
+        w["takeoff"] = r3(takeoff)
+    if target:
+        w["target"] = target
+    return w
+
+
+def build_route(pieces, objects):
+    ladder = ladder_of(objects)
+    hazards = hazards_on(objects, pieces)
+    waypoints = []
+    here = top_point(pieces[0])  # where the bot stands on the piece it leaves
+    for a, b in zip(pieces, pieces[1:]):
+        if ladder and contains(a, ladder[0][0], ladder[0][2], 0.5) and contains(b, ladder[2][0], ladder[2][2]):
+            foot, facing, top_exit = ladder
+            stand = (foot[0] - facing[0] * LADDER_STANDOFF, a.top, foot[2] - facing[1] * LADDER_STANDOFF)
+            waypoints.append(waypoint("Climb", b, top_exit, start=stand))
+            here = (top_exit[0], b.top, top_exit[2])
+            continue
+        running = gap_between(a, b) > RUNNING_GAP
+        hazard = hazards.get(b.name)
+        if hazard:
+            # Land at the near end, wait there, cross to the far end.
+            _, forward = axes(b)
+            sign = 1.0 if (b.x - a.x) * forward[0] + (b.z - a.z) * forward[1] >= 0 else -1.0
+            half = b.size[2] / 2
+            land = along(b, -sign * (half - WAIT_SPOT))
+            far = along(b, sign * (half - FAR_SPOT))
+        else:
+            land = far = top_point(b)
+        d = unit(land[0] - here[0], land[2] - here[2])
+        margin = RUNNING_TAKEOFF_MARGIN if running else TAKEOFF_MARGIN
+        reach = max(exit_distance(a, here[0], here[2], d) - margin, 0.0)
+        takeoff = (here[0] + d[0] * reach, a.top, here[2] + d[1] * reach)
+        waypoints.append(waypoint("RunningJump" if running else "Jump", b, land, start=here, takeoff=takeoff))
+        if hazard:
+            waypoints.append(waypoint("WaitFor", b, far, start=land, target=hazard))
+        here = far
+    platforms = [{"name": p.name, "top": r3(top_point(p)), "size": r3(p.size), "yaw": round(p.yaw % 360.0, 3)}
+                 for p in pieces]
+    return {"type": "CourseRoute", "scene": "game", "entry": pieces[0].name, "ground": 0.0,
+            "platforms": platforms, "waypoints": waypoints}
+
+
+def write_route(pieces, objects, out=OUT):
+    route = build_route(pieces, objects)
+    # One platform or waypoint a line, so a change of the course reads well in a diff.
+    head = {k: v for k, v in route.items() if k not in ("platforms", "waypoints")}
+    lines = [json.dumps(head)[:-1] + ","]
+    for key in ("platforms", "waypoints"):
+        items = [" " + json.dumps(item) for item in route[key]]
+        lines.append(f' "{key}": [\n' + ",\n".join(items) + "\n ]" + ("," if key == "platforms" else ""))
+    with open(out, "w", encoding="utf-8") as f:
+        f.write("// Generated by scripts/course_route.py (run by make_course.py); the autoplay bot's route.\n")
+        f.write("\n".join(lines) + "\n}\n")
+    print(f"wrote {os.path.relpath(out, ROOT)} ({len(route['waypoints'])} waypoints)")
+    return route
