@@ -115,6 +115,8 @@ void ThirdPersonController::Init() {
     lastYaw_ = transform->EulerAngles().y;
     MeasureGround();
     isGrounded_ = groundDistance <= groundMinDistance;
+    // Put down in the air, the character has left no edge to jump from.
+    timeSinceFooting = isGrounded_ ? 0.0f : coyoteTime + 1.0f;
     heightReached = LowestPointY();
     initialized_ = true;
 }
@@ -207,7 +209,12 @@ void ThirdPersonController::MeasureGround() {
     groundFound_ = false;
     RaycastHit ray, sphere;
     const bool rayHit = Physics::Raycast(centre, down, ray, reach, groundLayer);
-    const bool sphereHit = Physics::SphereCast(centre, sphereRadius, down, sphere, reach, groundLayer);
+    // A sphere that only grazes the lip of a block beside the capsule (a hit on its flank,
+    // normal pointing sideways) is not ground: counting it held a character pressed against
+    // a platform's face "grounded" there, walking in place instead of falling or being
+    // lifted onto the top.
+    const bool sphereHit = Physics::SphereCast(centre, sphereRadius, down, sphere, reach, groundLayer) &&
+                           sphere.normal.y >= std::cos(slopeLimit * math::Deg2Rad);
     if (rayHit) {
         dist = ray.distance - extent;
         groundNormal = ray.normal;
