@@ -31,6 +31,7 @@ struct Posted {
 struct ExecutorState {
     std::mutex mutex;
     std::deque<Posted> queue;
+    std::atomic<size_t> size{0};
 };
 ExecutorState& Exec() {
     static ExecutorState s;
@@ -58,16 +59,21 @@ public:
         {
             std::lock_guard lock(mutex_);
             if (!thread_.joinable()) thread_ = std::thread([this] { Loop(); });
-            jobs_.push_back({generation, now_ + std::max(0.0, delay), ++order_, std::move(work)});
+            const double due = now_ + std::max(0.0, delay);
+            earliest_ = jobs_.empty() ? due : std::min(earliest_, due);
+            jobs_.push_back({generation, due, ++order_, std::move(work)});
         }
         wake_.notify_all();
     }
+    // Wakes the worker only when a job has fallen due, so an idle frame costs a lock.
     void Publish(double t) {
+        bool due = false;
         {
             std::lock_guard lock(mutex_);
             now_ = std::max(now_, t);
+            due = !jobs_.empty() && earliest_ <= now_;
         }
-        wake_.notify_all();
+        if (due) wake_.notify_all();
     }
     double Now() {
         std::lock_guard lock(mutex_);
@@ -77,6 +83,7 @@ public:
         std::unique_lock lock(mutex_);
         jobs_.clear();
         now_ = 0;
+        earliest_ = 0;
         // A job already running finishes (its answer is dropped by its old generation).
         idle_.wait_for(lock, std::chrono::seconds(2), [this] { return !running_; });
     }
@@ -116,6 +123,9 @@ private:
             }
             Job job = std::move(*next);
             jobs_.erase(next);
+            earliest_ = jobs_.empty() ? 0 : std::min_element(jobs_.begin(), jobs_.end(), [](const Job& a, const Job& b) {
+                                                return a.due < b.due;
+                                            })->due;
             if (job.generation != g_generation.load()) continue;
             running_ = true;
             lock.unlock();
@@ -131,6 +141,7 @@ private:
     std::vector<Job> jobs_;
     std::thread thread_;
     double now_ = 0;
+    double earliest_ = 0;  // due time of the earliest job
     uint64_t order_ = 0;
     bool running_ = false;
     bool stop_ = false;
@@ -163,15 +174,17 @@ void MainThreadExecutor::PostFrom(uint64_t generation, std::function<void()> wor
     ExecutorState& s = Exec();
     std::lock_guard lock(s.mutex);
     s.queue.push_back({generation, std::move(work)});
+    s.size.store(s.queue.size());
 }
 
 size_t MainThreadExecutor::RunPending() {
     ExecutorState& s = Exec();
+    if (s.size.load() == 0) return 0;
     std::deque<Posted> batch;
     {
         std::lock_guard lock(s.mutex);
-        if (s.queue.empty()) return 0;
         batch.swap(s.queue);
+        s.size.store(0);
     }
     size_t ran = 0;
     for (Posted& p : batch) {
@@ -195,6 +208,7 @@ void MainThreadExecutor::Clear() {
     {
         std::lock_guard lock(s.mutex);
         dropped.swap(s.queue);
+        s.size.store(0);
     }
 }
 
