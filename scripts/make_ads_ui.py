@@ -13,9 +13,9 @@ from make_ui import CANVAS, CREAM, icon, image, node, rect, text
 def countdown_badge():
     """The badge and the always-active holder of its countdown component (a routine on the
     badge itself would stop whenever the badge is hidden)."""
-    badge = node("AdCounter", rect((1, 1), (-36, -190), (360, 96), pivot=(1, 1)), [image("Pill")], [
+    badge = node("AdCounter", rect((1, 1), (-36, -190), (400, 96), pivot=(1, 1)), [image("Pill")], [
         icon("Icon", "IconAd", (52, 0), 76, anchor=(0, 0.5)),
-        text("Value", "", (38, 2), (250, 90), 44, color=CREAM, oid="AdCounterText")],
+        text("Value", "", (42, 2), (300, 90), 42, color=CREAM, oid="AdCounterText")],
         active=False, oid="AdCounter")
     handler = {"type": "AutoAdHandler", "AdCounter": "AdCounter", "AdCounterText": "AdCounterText"}
     return node("AutoAd", rect(stretch=((0, 0), (1, 1)), size=(0, 0)), [handler], [badge], oid="AutoAd")

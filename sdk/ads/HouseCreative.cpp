@@ -79,7 +79,7 @@ void BuildHouseCreative(GameObject* parent, Vector2 size) {
     Shape(parent, "Logo", {0, h * 0.22f}, {w * 0.62f, w * 0.62f * 0.26f}, Color(1, 1, 1, 1), "Logo");
     Shape(parent, "Jetpack", {-w * 0.36f, h * 0.02f}, {h * 0.2f, h * 0.2f}, Color(1, 1, 1, 1), "IconJetpack");
     Shape(parent, "Coin", {w * 0.38f, -h * 0.04f}, {h * 0.16f, h * 0.16f}, Color(1, 1, 1, 1), "IconCoin");
-    Label(parent, "Line", HouseCreativeLine, {0, -h * 0.39f}, {w * 0.9f, h * 0.16f}, static_cast<int>(h * 0.075f));
+    Label(parent, "Line", HouseCreativeLine, {0, -h * 0.39f}, {w * 0.9f, h * 0.16f}, static_cast<int>(h * 0.058f));
 }
 
 void BuildHouseBanner(GameObject* parent, Vector2 size) {

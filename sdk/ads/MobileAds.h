@@ -4,8 +4,10 @@
 //
 // Threading: loads and the initialisation are answered on the client's worker thread
 // after the latency of the settings, counted on the engine's real time (published once a
-// frame by Pump). With RaiseAdEventsOnMainThread set, every callback and advert event is
-// handed to the main-thread executor instead and runs at the next frame update.
+// frame by Pump, which lets the worker answer what has fallen due before the frame goes
+// on, so answers land at the same engine time however fast the machine is). With
+// RaiseAdEventsOnMainThread set, every callback and advert event is handed to the
+// main-thread executor instead and runs at the next frame update.
 #include "sdk/ads/AdSettings.h"
 #include <functional>
 #include <map>

@@ -65,15 +65,15 @@ public:
         }
         wake_.notify_all();
     }
-    // Wakes the worker only when a job has fallen due, so an idle frame costs a lock.
+    // Hands the worker the new time. When jobs have fallen due it waits (briefly) for the
+    // worker to answer them, so an answer lands at the same engine time on any machine;
+    // a frame with nothing due costs one lock.
     void Publish(double t) {
-        bool due = false;
-        {
-            std::lock_guard lock(mutex_);
-            now_ = std::max(now_, t);
-            due = !jobs_.empty() && earliest_ <= now_;
-        }
-        if (due) wake_.notify_all();
+        std::unique_lock lock(mutex_);
+        now_ = std::max(now_, t);
+        if (jobs_.empty() || earliest_ > now_) return;
+        wake_.notify_all();
+        idle_.wait_for(lock, std::chrono::milliseconds(100), [this] { return !running_ && !HasDueLocked(); });
     }
     double Now() {
         std::lock_guard lock(mutex_);

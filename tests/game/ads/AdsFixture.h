@@ -78,7 +78,7 @@ protected:
         engine::Prefs::Close();
     }
 
-    // One frame, after which every answer of the network due by then is queued for the next.
+    // One frame (the network answers what falls due at its start), then the worker is idle.
     void Step(float dt = 1.0f / 60.0f) {
         Frame(dt);
         sdk::ads::MobileAds::WaitUntilIdle();

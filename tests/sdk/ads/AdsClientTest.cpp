@@ -44,7 +44,7 @@ protected:
         EngineTest::TearDown();  // the client forgets everything with its engine
         Application::ResetSettings();
     }
-    // One frame, then the worker's answers for everything due by it are in the queue.
+    // One frame (the worker answers what falls due at its start), then the worker is idle.
     void Step(float dt = 1.0f / 60.0f) {
         Frame(dt);
         MobileAds::WaitUntilIdle();
@@ -230,8 +230,7 @@ TEST_F(AdsClientTest, ALoadThatNeverAnswersBlocksNoFrameAndResetDropsAnswersInFl
     MobileAds::UseSettings(settings);
     bool late = false;
     InterstitialAd::Load("unit/i", AdRequest{}, [&](auto, auto) { late = true; });
-    Step();
-    MobileAds::WaitUntilIdle();
+    MobileAds::WaitUntilIdle();  // answered on the worker, waiting in the queue
     EXPECT_GE(MainThreadExecutor::PendingCount(), 1u);
     MobileAds::Reset();
     Step();
