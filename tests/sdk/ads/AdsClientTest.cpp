@@ -43,6 +43,7 @@ protected:
         Time::SetTimeScale(1.0f);
         EngineTest::TearDown();  // the client forgets everything with its engine
         Application::ResetSettings();
+        Paths::SetDataDir("");
     }
     // One frame (the worker answers what falls due at its start), then the worker is idle.
     void Step(float dt = 1.0f / 60.0f) {
@@ -176,7 +177,6 @@ TEST_F(AdsClientTest, InitialisationReadsAdsJsonFromTheDataFolderOrSaysWhyNot) {
     { std::ofstream(dir + "/ads.json") << "{ \"interstitial\": { \"fillRate\": 0.25 } }"; }
     MobileAds::Initialize(nullptr);
     EXPECT_EQ(MobileAds::Settings().interstitial.fillRate, 0.25);
-    Paths::SetDataDir("");
 }
 
 // ---------------------------------------------------------------- threading
