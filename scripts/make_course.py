@@ -288,6 +288,18 @@ def platform_object(p):
     return obj
 
 
+# A block whose underside is lower than a character is tall would leave a gap a fallen
+# player walks into and sticks under; such blocks stand on a base down to the ground.
+BASE_BELOW = 2.4
+
+
+def base_object(p):
+    h = p.bottom()
+    if h <= 0.05 or h >= BASE_BELOW:
+        return None
+    return mesh_box(p.name + "Base", (p.x, h / 2, p.z), p.yaw, (p.size[0] - 0.12, h, p.size[2] - 0.12), "StoneBase")
+
+
 def flat_dir(yaw):
     a = math.radians(yaw)
     return (math.sin(a), math.cos(a))
@@ -531,6 +543,7 @@ def build_scene():
 
     # The course.
     course = {"id": "Course", "children": [platform_object(p) for p in pieces + stairs]}
+    course["children"] += [b for b in (base_object(p) for p in pieces + stairs) if b]
     ladder, body = ladder_objects(m1, wall)
     course["children"] += [ladder, body]
     ledge_host = steps3[6]
