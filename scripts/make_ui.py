@@ -482,7 +482,7 @@ def controller():
 def menu_scene(start_top=1.0):
     """The main-menu camera looking at the character on a podium beside the start, and props
     that are only there behind the menu."""
-    podium = (3.2, 0.0, -4.0)
+    podium = (5.6, 0.0, -7.2)  # clear of the start platform's stairs
     cam = {"id": "MenuCamera", "name": "MenuCamera", "tag": "Untagged",
            "transform": {"position": [podium[0] + 1.0, 1.5, podium[2] - 7.5], "rotation": [0, -7, 0]},
            "components": [{"type": "Camera", "fieldOfView": 38, "nearClipPlane": 0.1, "farClipPlane": 400,
