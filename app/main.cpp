@@ -157,7 +157,12 @@ int Main(int argc, char** argv) {
                                          "exit status 0 all checks passed, 1 a check failed, 2 a script error")
         ->excludes(demo);
     CLI::Option* seed = app.add_option("--seed", o.seed, "Seed of every random source, so a run repeats exactly");
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end here with 0; a bad option is a usage error, status 2.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
 
     // The whole script is read before anything starts; a bad one runs nothing.
     std::unique_ptr<game::automation::ScriptRunner> runner;

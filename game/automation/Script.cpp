@@ -3,7 +3,10 @@
 #include "engine/input/KeyCode.h"
 #include "engine/serialize/Json.h"
 #include "game/core/SoundsSO.h"
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fstream>
 #include <climits>
 #include <cmath>
 #include <fmt/format.h>
@@ -490,9 +493,23 @@ bool ParseScript(std::string_view text, const std::string& file, Script& out, st
 }
 
 bool LoadScript(const std::string& path, Script& out, std::string& error) {
-    std::string text, why;
-    if (!engine::ReadTextFile(path, text, why, MaxScriptBytes)) {
-        error = fmt::format("{}: {}", path, why);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = fmt::format("{}: cannot open file: {}", path, std::strerror(errno));
+        return false;
+    }
+    // One byte past the limit tells a file that is too long; reading stops there.
+    std::string text(MaxScriptBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) {
+        error = fmt::format("{}: cannot read file", path);
+        return false;
+    }
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > MaxScriptBytes) {
+        // A binary is named as one, wherever its first line ends.
+        if (text.find('\0') != std::string::npos && !ParseScript(text, path, out, error)) return false;
+        error = fmt::format("{}: the script is larger than {} bytes", path, MaxScriptBytes);
         return false;
     }
     return ParseScript(text, path, out, error);
