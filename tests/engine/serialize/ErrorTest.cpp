@@ -67,6 +67,11 @@ const Case kCases[] = {
      "transform.position: expected a list of 3 numbers, got 2 values"},
     {"bad colour", R"(  { "id": "x", "components": [ { "type": "AllKinds", "tint": "#12345" } ] })", R"("#12345")",
      "bad colour"},
+    {"component index past the end", R"(  { "id": "x", "components": [ { "type": "AllKinds", "marker": { "ref": "ok", "index": 2147483647 } } ] })",
+     R"("ok")", "'ok' has no component at index 2147483647"},
+    {"call index past the end",
+     R"(  { "id": "x", "components": [ { "type": "AllKinds", "onFire": [ { "target": "ok", "component": "Marker", "method": "Hit", "index": 2147483647 } ] } ] })",
+     R"("ok")", "'ok' has no component at index 2147483647"},
     {"external reference in a file", R"(  { "id": "x", "components": [ { "type": "AllKinds", "other": { "external": 0 } } ] })",
      "0", "exist only in copies"},
 };
