@@ -455,12 +455,13 @@ bool ParseScript(std::string_view text, const std::string& file, Script& out, st
             error = fmt::format("{}:{}: {}", file, line, why);
             return false;
         };
-        if (raw.size() > MaxLineLength) return fail(fmt::format("the line is longer than {} characters", MaxLineLength));
-        for (size_t i = 0; i < raw.size(); ++i) {
+        // A binary shows itself in its first bytes, whatever the length of its "line".
+        for (size_t i = 0; i < raw.size() && i <= MaxLineLength; ++i) {
             const unsigned char c = static_cast<unsigned char>(raw[i]);
             if (c == 0) return fail("a NUL byte: this is not a text file");
             if (c < 0x20 && c != '\t' && c != '\r') return fail(fmt::format("control character \\x{:02x}: this is not a text file", c));
         }
+        if (raw.size() > MaxLineLength) return fail(fmt::format("the line is longer than {} characters", MaxLineLength));
         // UTF-8 only: a stray byte means a binary or a file in another encoding.
         for (size_t i = 0; i < raw.size();) {
             const unsigned char c = static_cast<unsigned char>(raw[i]);
