@@ -98,11 +98,13 @@ TEST_F(PathsTest, UncreatableDataDirFallsBackToMemory) {
 
 namespace {
 // Runs `check` in a child process as an unprivileged user when this one is root (root
-// passes every permission check); its exit status is the result.
+// passes every permission check); its exit status is the result, NoUser when a root
+// without the right to change user cannot make it.
+constexpr int NoUser = 77;
 int AsUnprivileged(const std::function<int()>& check) {
     const pid_t pid = fork();
     if (pid == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(NoUser);
         _exit(check());
     }
     int status = 0;
@@ -137,15 +139,16 @@ TEST_F(PathsTest, FoldersThatCannotBeExaminedNeverThrow) {
     std::ofstream(closed + "/bindings.json") << "{}";
     chmod(root.c_str(), 0755);
     chmod(closed.c_str(), 0);
-    EXPECT_EQ(AsUnprivileged([&] {
-                  Paths::SetDataDir(closed);
-                  if (Paths::EnsureDataDir()) return 1;
-                  if (!Paths::DataFile("bindings.json").empty()) return 2;
-                  if (Paths::OpenSaveStore()) return 3;
-                  return 0;
-              }),
-              0);
+    const int closedResult = AsUnprivileged([&] {
+        Paths::SetDataDir(closed);
+        if (Paths::EnsureDataDir()) return 1;
+        if (!Paths::DataFile("bindings.json").empty()) return 2;
+        if (Paths::OpenSaveStore()) return 3;
+        return 0;
+    });
     chmod(closed.c_str(), 0700);
+    if (closedResult == NoUser) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(closedResult, 0);
 }
 
 // A folder that can be read but not written keeps the progress it holds: its save.db is
@@ -159,19 +162,20 @@ TEST_F(PathsTest, AReadOnlyFolderStillReadsItsStore) {
     chmod(root.c_str(), 0755);
     chmod(dir.c_str(), 0555);
     chmod((dir + "/save.db").c_str(), 0444);
-    EXPECT_EQ(AsUnprivileged([&] {
-                  LogCapture log;
-                  Paths::SetDataDir(dir);
-                  if (!Paths::OpenSaveStore()) return 1;
-                  if (!Prefs::IsReadOnly()) return 2;
-                  if (Prefs::GetInt("availableResourcesValue") != 70) return 3;
-                  if (!log.Contains(LogLevel::Warning, "saving is off", true)) return 4;
-                  Prefs::SetInt("availableResourcesValue", 1);
-                  Prefs::Close();
-                  return 0;
-              }),
-              0);
+    const int result = AsUnprivileged([&] {
+        LogCapture log;
+        Paths::SetDataDir(dir);
+        if (!Paths::OpenSaveStore()) return 1;
+        if (!Prefs::IsReadOnly()) return 2;
+        if (Prefs::GetInt("availableResourcesValue") != 70) return 3;
+        if (!log.Contains(LogLevel::Warning, "saving is off", true)) return 4;
+        Prefs::SetInt("availableResourcesValue", 1);
+        Prefs::Close();
+        return 0;
+    });
     chmod(dir.c_str(), 0700);
+    if (result == NoUser) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(result, 0);
     ASSERT_TRUE(Prefs::Open(dir + "/save.db"));
     EXPECT_EQ(Prefs::GetInt("availableResourcesValue"), 70) << "nothing was written";
 }
