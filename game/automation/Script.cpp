@@ -21,10 +21,12 @@ struct Token {
     bool quoted = false;
 };
 
-// Splits a line into words and quoted strings ("..." with \" and \\); '#' outside a
-// string ends the line. False with the reason on a bad string.
-bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error) {
+// Splits a line into words and quoted strings ("..." with \" and \\); '#' at the start
+// of a word ends the line. `end` is where the last word ends. False with the reason on a
+// bad string.
+bool Tokenize(std::string_view line, std::vector<Token>& out, size_t& end, std::string& error) {
     size_t i = 0;
+    end = 0;
     while (i < line.size()) {
         const char c = line[i];
         if (c == ' ' || c == '\t' || c == '\r') {
@@ -71,6 +73,7 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error
             }
         }
         out.push_back(std::move(t));
+        end = i;
     }
     return true;
 }
@@ -473,17 +476,17 @@ bool ParseScript(std::string_view text, const std::string& file, Script& out, st
         }
         std::vector<Token> tokens;
         std::string why;
-        if (!Tokenize(raw, tokens, why)) return fail(why);
+        size_t last = 0;
+        if (!Tokenize(raw, tokens, last, why)) return fail(why);
         if (tokens.empty()) continue;
         if (tokens[0].quoted) return fail("a line starts with a command, not a string");
         try {
             Command c = LineParser(tokens).Parse();
             c.line = line;
-            std::string_view trimmed = raw;
-            while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
-            while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t' || trimmed.back() == '\r'))
-                trimmed.remove_suffix(1);
-            c.source = std::string(trimmed);
+            // The command as written, without its comment, for messages.
+            std::string_view written = raw.substr(0, last);
+            while (!written.empty() && (written.front() == ' ' || written.front() == '\t')) written.remove_prefix(1);
+            c.source = std::string(written);
             script.commands.push_back(std::move(c));
         } catch (const Fail& f) {
             return fail(f.message);

@@ -143,7 +143,7 @@ TEST(ScriptTest, CommentsBlankLinesAndTheFirstWait) {
         "log \"after\"\n");
     ASSERT_EQ(s.commands.size(), 4u);
     EXPECT_EQ(s.commands[0].line, 3);
-    EXPECT_EQ(s.commands[0].source, "pref set A int 1   # set up");
+    EXPECT_EQ(s.commands[0].source, "pref set A int 1") << "without its comment";
     EXPECT_EQ(s.commands[1].name, "# not a comment");
     EXPECT_EQ(s.FirstWait(), 2u);
     EXPECT_EQ(Parse("pref set A int 1\n").FirstWait(), 1u);
