@@ -88,7 +88,9 @@ TEST_F(ReadOnlyStoreTest, AFileThatCannotBeReadLeavesAnEmptyMemoryStoreAndTheFil
         EXPECT_EQ(Prefs::GetInt("x"), 1);
         Prefs::Close();
         EXPECT_EQ(fs::exists(path), !c.content.empty()) << "nothing created";
-        if (!c.content.empty()) EXPECT_EQ(Bytes(path), c.content) << "nothing moved aside or changed";
+        if (!c.content.empty()) {
+            EXPECT_EQ(Bytes(path), c.content) << "nothing moved aside or changed";
+        }
         for (const auto& e : fs::directory_iterator(dir))
             EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos);
     }
