@@ -11,6 +11,7 @@
 #   longname   the data folder has a 300-character name
 #   noaccess   the data folder exists with mode 000 (the run is made as an unprivileged
 #              user when this one is root)
+#   sequence   FIRST_SCRIPT runs first (it must pass), then the checked run in the same folder
 #   readonly   FIRST_SCRIPT runs first in a writable folder; the folder is then made
 #              read-only and the checked run is made (unprivileged, as above)
 # A test that needs an unprivileged user it cannot get prints "SKIPPED:".
@@ -112,6 +113,16 @@ elseif(MODE STREQUAL "noaccess")
   execute_process(COMMAND chmod 000 "${data}")
   file(CHMOD "${WORK}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE WORLD_READ WORLD_EXECUTE)
   run_game("${data}" "${SCRIPT}" "${AS_USER}" output)
+elseif(MODE STREQUAL "sequence")
+  fresh_folder("${data}")
+  set(checked_rc ${want_rc})
+  set(checked_out "${want_out}")
+  set(want_rc 0)
+  set(want_out "")
+  run_game("${data}" "${FIRST_SCRIPT}" "" first)
+  set(want_rc ${checked_rc})
+  set(want_out "${checked_out}")
+  run_game("${data}" "${SCRIPT}" "" output)
 elseif(MODE STREQUAL "readonly")
   fresh_folder("${data}")
   set(checked_rc ${want_rc})
