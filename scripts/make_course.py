@@ -11,10 +11,19 @@ The course is a chain of platforms winding upwards in three milestones:
 Hazards sit on long flat platforms of their own, each with room to wait on either side
 of the danger: floor spikes and steam vents on the way to milestone 1, a hammer on the
 way to milestone 2 and a block hanging over the gap, a fire grate on the way to the top.
-A ball toss stands beside the start. Milestone 2 is a clue milestone.
+A ball toss stands beside the start. Milestone 2 is a clue milestone. Stairs lead up to the
+start platform from the grass, so a short fall costs a few seconds, not a long walk.
+
+Every move of the route is checked against the level-0 character's reach (REACH below): a
+hop or gap may need at most 80 % of what that character jumps with the run-up its platform
+leaves, unless it is marked hard; the ladder must stand on the platform below the wall and
+reach the top. The route (take-off block, landing block, kind and the run-up start) goes
+into the scene as the children of "CourseRoute", for the jump trials of
+tests/game/course/CourseJumpsTest.cpp, which write docs/course-report.md.
 
 Each piece is placed from the previous one along a heading that turns a little per
-piece, with the gap between the two boxes measured exactly along that heading.
+piece, with the gap measured along that heading between the edges the line from centre to
+centre crosses (the way a player runs and jumps).
 
 Usage: python3 scripts/make_course.py [output]   (standard library only)
 """
@@ -30,12 +39,31 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "assets", "scenes", "game.scene.json")
 
 PLATFORM_MATERIALS = ["StoneA", "StoneB", "StoneC"]
+TOP_TRIM = "PlatformTop"  # a light band over every block's top face: tops read apart from sides
+TRIM_DEPTH = 0.08
+MAX_SHARE = 0.8  # of the reach a move not marked hard may need
+RUN_UP_MAX = 3.0  # the run-up a player takes before an ordinary hop
 HAZARD_PLATFORM = (3.0, 1.0, 7.0)  # deep enough to hide retracted spikes
 # After which step of its stretch each hazard platform comes.
 HAZARD_AFTER = {"SpikeWalk": 3, "SteamWalk": 8, "HammerWalk": 1, "FireWalk": 11}
 KILL_DROP_MIN = 25.0  # fall damage kills beyond 21 m; keep a margin
 GAP_WIDTH = 3.6  # between the runway and the landing: only a running jump clears it
 BLOCK_HANG = 5.6  # the falling block's centre over the runway (FallingBlock.prefab.json)
+
+# The level-0 character's reach: (run-up m, rise m, widest gap m) cleared by a jump pressed
+# at the edge, measured with the game's physics by tests/game/course/ReachTest.cpp (which
+# prints the figures and fails when this table is more generous than the character).
+# A run-up of 0 is a standing jump.
+REACH = [
+    (0.0, -0.5, 2.7), (0.0, 0.0, 2.6), (0.0, 0.5, 2.4), (0.0, 0.7, 1.7),
+    (0.0, 0.9, 1.5), (0.0, 1.0, 1.5), (0.0, 1.1, 2.1), (0.0, 1.2, 0.0),
+    (1.5, -0.5, 3.7), (1.5, 0.0, 3.6), (1.5, 0.5, 3.4), (1.5, 0.7, 2.6),
+    (1.5, 0.9, 2.4), (1.5, 1.0, 2.4), (1.5, 1.1, 3.0), (1.5, 1.2, 2.2),
+    (3.0, -0.5, 4.1), (3.0, 0.0, 3.3), (3.0, 0.5, 3.0), (3.0, 0.7, 3.6),
+    (3.0, 0.9, 2.7), (3.0, 1.0, 2.7), (3.0, 1.1, 3.3), (3.0, 1.2, 2.4),
+    (6.0, -0.5, 4.8), (6.0, 0.0, 3.9), (6.0, 0.5, 4.3), (6.0, 0.7, 4.1),
+    (6.0, 0.9, 3.2), (6.0, 1.0, 3.1), (6.0, 1.1, 3.9), (6.0, 1.2, 3.8),
+]
 
 
 def r3(v):
@@ -61,6 +89,14 @@ class Piece:
         return (abs(d[0] * right[0] + d[1] * right[1]) * self.size[0] / 2 +
                 abs(d[0] * forward[0] + d[1] * forward[1]) * self.size[2] / 2)
 
+    def exit(self, d):
+        """Distance from the centre to where the line along d leaves the box: the edge a
+        player runs at (the support reaches a corner when d is not along an axis)."""
+        right, forward = self.axes()
+        a = abs(d[0] * right[0] + d[1] * right[1])
+        b = abs(d[0] * forward[0] + d[1] * forward[1])
+        return min(self.size[0] / 2 / a if a > 1e-6 else 1e9, self.size[2] / 2 / b if b > 1e-6 else 1e9)
+
     def contains(self, x, z, margin=0.0):
         right, forward = self.axes()
         dx, dz = x - self.x, z - self.z
@@ -76,20 +112,22 @@ class Course:
     def __init__(self):
         self.pieces = []
         self.heading = 0.0
+        self.moves = {}  # landing piece name -> "hop", "hard" or "ladder"
 
     def first(self, name, x, top, z, size, material="StoneA"):
         p = Piece(name, x, top, z, self.heading, size, material)
         self.pieces.append(p)
         return p
 
-    def next(self, name, gap, rise, size, turn=0.0, material=None, align=True):
+    def next(self, name, gap, rise, size, turn=0.0, material=None, align=True, move="hop"):
         prev = self.pieces[-1]
+        self.moves[name] = move
         self.heading += turn
         h = math.radians(self.heading)
         d = (math.sin(h), math.cos(h))
         yaw = self.heading if align else prev.yaw
         probe = Piece(name, 0, 0, 0, yaw, size, "")
-        dist = prev.support(d) + gap + probe.support(d)
+        dist = prev.exit(d) + gap + probe.exit(d)
         mat = material or PLATFORM_MATERIALS[len(self.pieces) % len(PLATFORM_MATERIALS)]
         p = Piece(name, prev.x + d[0] * dist, prev.top + rise, prev.z + d[1] * dist, yaw, size, mat)
         self.pieces.append(p)
@@ -120,8 +158,8 @@ def build_course():
     m1 = c.next("Milestone1Platform", 1.0, 0.8, (4.5, 0.8, 4.5), turn=28, material="Marble")
 
     # Milestone 2: a ladder up a wall block whose top is a runway, then the gap, the hammer.
-    wall = c.next("LadderWall", -0.8, 8.0, (3.0, 8.0, 9.0), turn=20, material="Brick")
-    gap_landing = c.next("GapLanding", GAP_WIDTH, -0.5, (3.0, 0.6, 3.2), turn=0)
+    wall = c.next("LadderWall", -0.8, 8.0, (3.0, 8.0, 9.0), turn=20, material="Brick", move="ladder")
+    gap_landing = c.next("GapLanding", GAP_WIDTH, -0.5, (3.0, 0.6, 3.2), turn=0, move="hard")
     for i in range(6):
         c.next(f"Step2_{i:02d}", gaps[i % 4], rises[i % 4], sizes[i % 4], turn=30)
         if i == HAZARD_AFTER["HammerWalk"]:
@@ -132,12 +170,93 @@ def build_course():
     sizes3 = [(2.4, 0.5, 2.4), (1.6, 0.5, 3.2), (2.8, 0.5, 2.2), (2.0, 0.5, 2.0)]
     rises3 = [0.9, 0.6, 1.0, 0.8]
     steps3 = []
-    for i in range(15):
-        steps3.append(c.next(f"Step3_{i:02d}", gaps[(i + 1) % 4], rises3[i % 4], sizes3[i % 4], turn=29))
+    for i in range(16):
+        steps3.append(c.next(f"Step3_{i:02d}", gaps[(i + 1) % 4], rises3[i % 4], sizes3[i % 4], turn=30))
         if i == HAZARD_AFTER["FireWalk"]:
             hazard_walk("FireWalk")
     top = c.next("TopPlatform", 1.0, 40.0 - (c.pieces[-1].top + 0.0), (5.0, 1.0, 5.0), turn=25, material="Marble")
     return c, start, m1, wall, gap_landing, m2, steps3, top, hazards
+
+
+# ---------------------------------------------------------------- reach
+
+def reach(run_up, rise):
+    """Widest gap the level-0 character clears with this run-up onto this rise: the table's
+    longest run-up not beyond it, and the lesser of the two rows at or above the rise (the
+    measured figures wobble a little from row to row). 0 where no row is that high."""
+    ups = sorted({r[0] for r in REACH if r[0] <= run_up + 1e-9})
+    if not ups:
+        return 0.0
+    rows = sorted((r[1], r[2]) for r in REACH if r[0] == ups[-1])
+    above = [g for h, g in rows if h >= rise - 1e-9][:2]
+    return min(above) if above else 0.0
+
+
+def hop_geometry(a, b):
+    """Gap between a and b along the heading from a to b, the rise, the heading."""
+    dx, dz = b.x - a.x, b.z - a.z
+    dist = math.hypot(dx, dz)
+    d = (dx / dist, dz / dist)
+    return dist - a.exit(d) - b.exit(d), b.top - a.top, d
+
+
+def run_up(a, d, hard):
+    """The run-up a player takes on a towards d: the platform's depth less a margin, at most
+    RUN_UP_MAX for an ordinary hop; on a hazard platform only the part past the hazard."""
+    depth = 2 * a.exit(d) - 0.6
+    if a.name.endswith("Walk"):
+        depth = a.exit(d) - 1.2
+    return max(0.0, depth if hard else min(depth, RUN_UP_MAX))
+
+
+def route(c):
+    """Every jump of the course in order: (from, to, kind, run-up start, heading, share)."""
+    moves = []
+    for a, b in zip(c.pieces, c.pieces[1:]):
+        move = c.moves.get(b.name, "hop")
+        if move == "ladder":
+            continue
+        gap, rise, d = hop_geometry(a, b)
+        hard = move == "hard"
+        up = run_up(a, d, hard)
+        r = reach(up, rise)
+        share = gap / r if r > 0 else float("inf")
+        edge = (a.x + d[0] * a.exit(d), a.z + d[1] * a.exit(d))
+        start = (edge[0] - d[0] * up, a.top, edge[1] - d[1] * up) if up > 0 else \
+            (edge[0] - d[0] * 0.3, a.top, edge[1] - d[1] * 0.3)
+        moves.append((a, b, "hard" if hard else "easy", start, math.degrees(math.atan2(d[0], d[1])), share))
+    return moves
+
+
+def check_route(c, moves, m1, wall):
+    for a, b, kind, _, _, share in moves:
+        limit = 1.0 if kind == "hard" else MAX_SHARE
+        if share > limit:
+            gap, rise, _ = hop_geometry(a, b)
+            raise SystemExit(f"make_course: {a.name} -> {b.name} ({gap:.2f} m gap, {rise:+.2f} m) needs "
+                             f"{share * 100:.0f} % of the reach (at most {limit * 100:.0f} %)")
+    # The ladder stands on m1's top by the wall and climbs the whole wall.
+    d = flat_dir(wall.yaw)
+    face = wall.support(d)
+    foot = (wall.x - d[0] * (face + 0.35), wall.z - d[1] * (face + 0.35))
+    if not m1.contains(foot[0], foot[1]) or wall.top - m1.top < 2.0:
+        raise SystemExit("make_course: the ladder does not stand on the milestone platform below the wall")
+
+
+def foot_stairs(start):
+    """Stairs from the grass up to the start platform on its back and right sides: three
+    steps a walk climbs (the step-up takes 0.3 m)."""
+    steps = []
+    n = 3
+    rise = start.top / (n + 1)
+    for side, (ax, az) in (("Back", (0, -1)), ("Right", (1, 0))):
+        for i in range(n):
+            top = rise * (i + 1)
+            out = start.size[0] / 2 + (n - i) * 0.7 - 0.35  # outer steps are lower
+            size = (6.0, top, 0.7) if side == "Back" else (0.7, top, 6.0)
+            x, z = start.x + ax * out, start.z + az * out
+            steps.append(Piece(f"StartStairs{side}{i}", x, top, z, 0.0, size, "StoneB"))
+    return steps
 
 
 # ---------------------------------------------------------------- scene objects
@@ -156,7 +275,29 @@ def mesh_box(name, pos, yaw, size, material, layer="Ground", collider=True, extr
 
 
 def platform_object(p):
-    return mesh_box(p.name, (p.x, p.top - p.size[1] / 2, p.z), p.yaw, p.size, p.material)
+    """The block, with a light band over its top face (drawn only: the block's collider is
+    the walking surface)."""
+    obj = mesh_box(p.name, (p.x, p.top - p.size[1] / 2, p.z), p.yaw, p.size, p.material)
+    sx, sy, sz = p.size
+    obj["children"] = [{
+        "name": "Top", "layer": "Ground",
+        "transform": {"position": r3([0, 0.5 - TRIM_DEPTH / 2 / sy + 0.004 / sy, 0]),
+                      "scale": r3([1 + 0.04 / sx, TRIM_DEPTH / sy, 1 + 0.04 / sz])},
+        "components": [{"type": "MeshFilter", "mesh": "@Cube"},
+                       {"type": "MeshRenderer", "materials": [f"@{TOP_TRIM}"]}]}]
+    return obj
+
+
+# A block whose underside is lower than a character is tall would leave a gap a fallen
+# player walks into and sticks under; such blocks stand on a base down to the ground.
+BASE_BELOW = 2.4
+
+
+def base_object(p):
+    h = p.bottom()
+    if h <= 0.05 or h >= BASE_BELOW:
+        return None
+    return mesh_box(p.name + "Base", (p.x, h / 2, p.z), p.yaw, (p.size[0] - 0.12, h, p.size[2] - 0.12), "StoneBase")
 
 
 def flat_dir(yaw):
@@ -321,9 +462,10 @@ def drop_below(pieces, x, z, from_y):
     return from_y - best
 
 
-def check_clearances(pieces):
-    """Every piece keeps head room above lower pieces it overlaps."""
-    for a in pieces:
+def check_clearances(pieces, over=None):
+    """Every piece keeps head room above lower pieces it overlaps (with `over`, the pieces of
+    that list above those of the first)."""
+    for a in (over if over is not None else pieces):
         for b in pieces:
             if a is b or b.top >= a.top:
                 continue
@@ -335,7 +477,11 @@ def check_clearances(pieces):
 def build_scene():
     c, start, m1, wall, landing, m2, steps3, top, hazards = build_course()
     pieces = c.pieces
+    moves = route(c)
+    check_route(c, moves, m1, wall)
+    stairs = foot_stairs(start)
     check_clearances([p for p in pieces if p is not wall])
+    check_clearances(stairs, over=[p for p in pieces if p is not wall and p is not start])
     check_hazards(pieces, hazards, wall)
     assert abs(top.top - 40.0) < 1e-6, top.top
     make_cutscene.write_timeline(pieces, start, top)
@@ -396,13 +542,18 @@ def build_scene():
     objs.append({"id": "MaximumHeight", "transform": {"position": r3((top.x, top.top, top.z))}})
 
     # The course.
-    course = {"id": "Course", "children": [platform_object(p) for p in pieces]}
+    course = {"id": "Course", "children": [platform_object(p) for p in pieces + stairs]}
+    course["children"] += [b for b in (base_object(p) for p in pieces + stairs) if b]
     ladder, body = ladder_objects(m1, wall)
     course["children"] += [ladder, body]
     ledge_host = steps3[6]
     ledge, ledge_end, outward = ledge_object(ledge_host)
     course["children"].append(ledge)
     objs.append(course)
+    objs.append({"id": "CourseRoute", "name": "CourseRoute", "children": [
+        {"name": f"{a.name}>{b.name}", "tag": kind,
+         "transform": {"position": r3(startp), "rotation": r3([0, heading, 0])}}
+        for a, b, kind, startp, heading, _ in moves]})
     drop = drop_below(pieces, ledge_end[0] + outward[0] * 0.5, ledge_end[1] + outward[1] * 0.5, ledge_host.top)
     if drop < KILL_DROP_MIN:
         raise SystemExit(f"make_course: the drop beside the ledge is only {drop:.1f} m")
@@ -437,6 +588,14 @@ def main():
         json.dump(scene, f, indent=1)
         f.write("\n")
     print(f"wrote {os.path.relpath(out, ROOT)} (drop beside the ledge {drop:.1f} m)")
+    _, moves = scene_moves()
+    worst = max(m[5] for m in moves if m[2] == "easy")
+    print(f"{len(moves)} jumps; the hardest ordinary hop needs {worst * 100:.0f} % of the reach")
+
+
+def scene_moves():
+    c = build_course()[0]
+    return c, route(c)
 
 
 if __name__ == "__main__":

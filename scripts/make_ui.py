@@ -186,7 +186,7 @@ def gameplay_panel():
              oid="PreviousHeightText")])
     pause = button("PauseButton", "ButtonRound", (-36, -30), (130, 130),
                    [call(UIC, "PauseBtnClick"), call(f"{CANVAS}/PausePanel", "SetActive", "GameObject", True)],
-                   icon_sprite="IconPause", anchor=(1, 1), pivot=(1, 1))
+                   icon_sprite="IconPause", anchor=(1, 1), pivot=(1, 1), oid="PauseButton")
     bar = node("PowerupBar", rect((0.5, 0), (0, 200), (700, 44)), [image("BarBG")], [
         node("Fill", rect(stretch=((0, 0), (1, 1)), size=(0, 0)),
              [image("BarFill", imageType="Filled", fillMethod="Horizontal", fillOrigin=0, fillAmount=1)],
@@ -211,8 +211,25 @@ def gameplay_panel():
                    anchor=(1, 0), active=False, oid="LeverButton")
     zipline = button("ZiplineButton", "ButtonRound", (-460, 420), (170, 170), [], icon_sprite="IconZipline",
                      anchor=(1, 0), active=False, oid="ZiplineButton")
-    return node("GameplayPanel", rect(stretch=((0, 0), (1, 1)), size=(0, 0)), [],
-                [heights, pause, bar, offer, joystick, jump, lever, zipline], active=False, oid="GameplayPanel"), p
+    # Stamina under the heights: when it runs out, running stops until it is full again.
+    stamina = node("Stamina", rect((0.5, 1), (0, -250), (520, 60), pivot=(0.5, 1)), [], [
+        node("Track", rect((0.5, 0.5), (30, 0), (440, 30)), [image("BarBG")], [
+            node("Fill", rect(stretch=((0, 0), (1, 1)), size=(0, 0)),
+                 [image("BarFill", imageType="Filled", fillMethod="Horizontal", fillOrigin=0, fillAmount=1)],
+                 oid="StaminaFill")]),
+        icon("Icon", "IconStamina", (-230, 0), 60),
+        text("Label", "Out of breath: walking until it refills", (30, -44), (700, 40), 28, color=CREAM,
+             active=False, oid="StaminaLabel")], oid="StaminaBar")
+    # With keyboard and mouse the action buttons are not drawn; this says which key works them.
+    prompt = text("KeyPrompt", "", (0, 150), (900, 60), 40, anchor=(0.5, 0), color=GOLD, active=False,
+                  oid="KeyPrompt")
+    comps = [{"type": "TouchControls", "touchOnly": [f"{p}/Joystick", "JumpBtn"],
+              "actionButtons": ["LeverButton", "ZiplineButton"],
+              "actionPrompts": ["E  Pull the lever", "E  Ride the zipline"], "keyPrompt": "KeyPrompt"},
+             {"type": "StaminaBar", "bar": "StaminaBar", "fill": "StaminaFill", "label": "StaminaLabel"}]
+    return node("GameplayPanel", rect(stretch=((0, 0), (1, 1)), size=(0, 0)), comps,
+                [heights, stamina, pause, bar, offer, joystick, jump, lever, zipline, prompt],
+                active=False, oid="GameplayPanel"), p
 
 
 def main_menu_panel():
@@ -242,7 +259,7 @@ def pause_panel():
     body = [
         button("Resume", "ButtonGreen", (0, 120), (400, 130),
                [call(UIC, "ResumeBtnClick"), call(p, "ShowDisableAnimation", "UIPanelAnimation")],
-               label="Resume", icon_sprite="IconPlay"),
+               label="Resume", icon_sprite="IconPlay", oid="ResumeButton"),
         button("Restart", "ButtonBlue", (0, -30), (400, 130), [call(UIC, "RestartBtn")],
                label="Restart", icon_sprite="IconRestart"),
         button("Home", "ButtonOrange", (0, -180), (400, 130), [call(UIC, "HomeBtnPause")],
@@ -269,27 +286,36 @@ def settings_panel():
                       node("Knob", rect((0.5, 0.5), (0, 0), (64, 64)), [image("SliderKnob")])])]),
             text("Value", "100%", (385, 0), (140, 70), 38, color=GOLD, oid=value_id)])
 
-    body = [
-        slider_row("Music", "Music", "IconMusic", 170, "MusicValue"),
-        slider_row("Effects", "Effects", "IconSound", 60, "SfxValue"),
-        node("Haptics", rect((0.5, 0.5), (0, -50), (900, 100)), [], [
-            icon("Icon", "IconHaptic", (-390, 0), 80),
-            text("Label", "Haptics", (-250, 0), (200, 70), 40, align="MiddleLeft"),
+    def toggle_row(name, label, sprite, y, on=True):
+        return node(name, rect((0.5, 0.5), (0, y), (900, 100)), [], [
+            icon("Icon", sprite, (-390, 0), 80),
+            text("Label", label, (-250, 0), (200, 70), 40, align="MiddleLeft"),
             node("Toggle", rect((0.5, 0.5), (90, 0), (150, 76)),
-                 [image("ToggleOff", raycast=True), {"type": "Toggle", "isOn": True, "graphic": f"{w}/Haptics/Toggle/On"}],
-                 [node("On", rect(stretch=((0, 0), (1, 1)), size=(0, 0)), [image("ToggleOn")])])]),
-        button("Privacy", "ButtonBlue", (-215, -180), (400, 120), [call(w, "PrivacyPolicyBtnClick", "SettingsPanelHandler")],
+                 [image("ToggleOff", raycast=True), {"type": "Toggle", "isOn": on, "graphic": f"{w}/{name}/Toggle/On"}],
+                 [node("On", rect(stretch=((0, 0), (1, 1)), size=(0, 0)), [image("ToggleOn")])])])
+
+    look = slider_row("Look", "Look", "IconSettings", 70, "LookValue")
+    # Look sensitivity is a factor: 20 % to 200 %, 100 % in the middle of the way.
+    look["children"][2]["components"][2].update({"minValue": 0.2, "maxValue": 2.0, "value": 1.0})
+    body = [
+        slider_row("Music", "Music", "IconMusic", 290, "MusicValue"),
+        slider_row("Effects", "Effects", "IconSound", 180, "SfxValue"),
+        look,
+        toggle_row("InvertLook", "Invert Y", "IconRestart", -40, on=False),
+        toggle_row("Haptics", "Haptics", "IconHaptic", -150),
+        button("Privacy", "ButtonBlue", (-215, -275), (400, 120), [call(w, "PrivacyPolicyBtnClick", "SettingsPanelHandler")],
                label="Privacy", icon_sprite="IconPrivacy", font=40),
-        button("Consent", "ButtonPurple", (215, -180), (400, 120), [call(w, "WithdrawnBtnClick", "SettingsPanelHandler")],
+        button("Consent", "ButtonPurple", (215, -275), (400, 120), [call(w, "WithdrawnBtnClick", "SettingsPanelHandler")],
                label="Consent", icon_sprite="IconConsent", font=40),
-        text("Version", "", (0, -275), (600, 44), 28, color=CREAM, bold=False, oid="SettingsVersion"),
+        text("Version", "", (0, -370), (600, 44), 28, color=CREAM, bold=False, oid="SettingsVersion"),
         close_button(p),
     ]
     handler = {"type": "SettingsPanelHandler",
                "MusicSlider": f"{w}/Music/Slider", "SFXSlider": f"{w}/Effects/Slider",
                "MusicText": "MusicValue", "SFXText": "SfxValue", "VersionText": "SettingsVersion",
-               "hapticToggle": f"{w}/Haptics/Toggle"}
-    m = modal("SettingsPanel", p, body, "SETTINGS", size=(1100, 720))
+               "hapticToggle": f"{w}/Haptics/Toggle",
+               "LookSlider": f"{w}/Look/Slider", "LookText": "LookValue", "invertLookToggle": f"{w}/InvertLook/Toggle"}
+    m = modal("SettingsPanel", p, body, "SETTINGS", size=(1100, 900))
     # The handler sits on the window, which is enabled each time the panel opens.
     m["children"][1]["components"].append(handler)
     return m
@@ -400,6 +426,10 @@ def level_fail_panel():
     return modal("LevelFailPanel", p, body, "YOU FELL!")
 
 
+MODALS = ["PausePanel", "SettingsPanel", "RateusPanel", "StaminaPanel", "MilestonePanel", "CluePanel",
+          "GameCompletePanel", "LevelFailPanel"]
+
+
 def hud_canvas():
     gameplay, gp = gameplay_panel()
     menu, mp = main_menu_panel()
@@ -407,7 +437,13 @@ def hud_canvas():
     canvas = {"id": CANVAS, "name": CANVAS, "layer": "UI", "components": [
         {"type": "RectTransform"},
         {"type": "Canvas", "sortingOrder": 0, "scaleMode": "ScaleWithScreenSize",
-         "referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5}],
+         "referenceResolution": [1920, 1080], "matchWidthOrHeight": 0.5},
+        # Esc pauses and resumes through the HUD's buttons; the cursor is captured in play.
+        {"type": "PauseShortcut", "pauseButton": "PauseButton",
+         "resumeButton": "ResumeButton", "pausePanel": f"{CANVAS}/PausePanel",
+         "otherPanels": [f"{CANVAS}/{n}" for n in MODALS if n != "PausePanel"]},
+        {"type": "CursorCapture", "gameplayPanel": "GameplayPanel",
+         "panels": [f"{CANVAS}/{n}" for n in MODALS]}],
         "children": [gameplay, menu, top_bar(), column,
                      pause_panel(), settings_panel(), rate_us_panel(), stamina_panel(),
                      milestone_panel(), clue_panel(), complete_panel(), level_fail_panel()]}
@@ -446,7 +482,7 @@ def controller():
 def menu_scene(start_top=1.0):
     """The main-menu camera looking at the character on a podium beside the start, and props
     that are only there behind the menu."""
-    podium = (3.2, 0.0, -4.0)
+    podium = (5.6, 0.0, -7.2)  # clear of the start platform's stairs
     cam = {"id": "MenuCamera", "name": "MenuCamera", "tag": "Untagged",
            "transform": {"position": [podium[0] + 1.0, 1.5, podium[2] - 7.5], "rotation": [0, -7, 0]},
            "components": [{"type": "Camera", "fieldOfView": 38, "nearClipPlane": 0.1, "farClipPlane": 400,

@@ -96,13 +96,17 @@ FigurePose EvaluateFigureMotion(FigureMotion motion, float normalizedTime, float
             break;
         }
         case FigureMotion::Fall:
-            p.leftShoulderRoll = 70.0f + 10.0f * std::sin(2.0f * TwoPi * phase);
-            p.rightShoulderRoll = 70.0f - 10.0f * std::sin(2.0f * TwoPi * phase);
-            p.leftShoulderPitch = p.rightShoulderPitch = 30.0f;
-            p.leftHipPitch = 20.0f;
-            p.rightHipPitch = -10.0f;
-            p.leftKnee = p.rightKnee = 30.0f;
-            p.spinePitch = -5.0f;
+            // Arms up and forward reaching for a hold, legs drawn up a little, a slow flail.
+            p.leftShoulderPitch = 115.0f + 15.0f * std::sin(TwoPi * phase);
+            p.rightShoulderPitch = 115.0f - 15.0f * std::sin(TwoPi * phase);
+            p.leftShoulderRoll = p.rightShoulderRoll = 22.0f;
+            p.leftElbow = p.rightElbow = 35.0f;
+            p.leftHipPitch = 35.0f + 8.0f * s;
+            p.rightHipPitch = 12.0f - 8.0f * s;
+            p.leftKnee = 55.0f;
+            p.rightKnee = 35.0f;
+            p.spinePitch = 8.0f;
+            p.headPitch = 12.0f;  // looking down at where it lands
             break;
         case FigureMotion::Hang:
             p.leftShoulderPitch = p.rightShoulderPitch = 170.0f;

@@ -46,6 +46,9 @@ struct State {
     std::unordered_map<std::string, float> smoothed;
     std::unordered_map<std::string, float> virtualAxes, injectedAxes;
     std::unordered_map<std::string, int> virtualButtons;
+    // On-screen buttons pressed / let go in this frame: a tap shorter than a frame still
+    // counts as a press.
+    std::set<std::string> virtualDown, virtualUp;
     std::unordered_map<std::string, bool> injectedButtons;
     std::unordered_map<std::string, bool> prevHeld;
     std::set<std::string> warned;
@@ -198,6 +201,8 @@ void Apply(const RawEvent& e) {
 void Roll() {
     State& s = S();
     s.keyDown.reset();
+    s.virtualDown.clear();
+    s.virtualUp.clear();
     s.keyUp.reset();
     for (int b = 0; b < kMouseButtons; ++b) s.mouseDown[b] = s.mouseUp[b] = false;
     s.mouseDelta = s.wheel = Vector2(0.0f);
@@ -304,7 +309,7 @@ bool ButtonPressedFlag(const ButtonBinding& b) {
         if (PadDown(g)) return true;
     for (MouseButton m : b.mouseButtons)
         if (s.mouseDown[static_cast<int>(m)]) return true;
-    return false;
+    return s.virtualDown.count(b.name) > 0;
 }
 bool ButtonReleasedFlag(const ButtonBinding& b) {
     State& s = S();
@@ -314,7 +319,7 @@ bool ButtonReleasedFlag(const ButtonBinding& b) {
         if (PadUp(g)) return true;
     for (MouseButton m : b.mouseButtons)
         if (s.mouseUp[static_cast<int>(m)]) return true;
-    return false;
+    return s.virtualUp.count(b.name) > 0;
 }
 
 const AxisBinding* Axis(const std::string& name) {
@@ -488,8 +493,12 @@ void Input::SetVirtualAxis(const std::string& name, float value) {
     else S().virtualAxes[name] = std::clamp(value, -1.0f, 1.0f);
 }
 void Input::SetVirtualButton(const std::string& name, bool down) {
-    int& n = S().virtualButtons[name];
+    State& s = S();
+    int& n = s.virtualButtons[name];
+    const int was = n;
     n = std::max(0, n + (down ? 1 : -1));
+    if (was == 0 && n > 0) s.virtualDown.insert(name);
+    if (was > 0 && n == 0) s.virtualUp.insert(name);
 }
 
 // ---- injection ----

@@ -3,6 +3,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/RenderSystem.h"
+#include <cmath>
 
 namespace engine {
 
@@ -40,10 +41,22 @@ bool BlobShadow::FindPlacement(Placement& out) const {
         if (!((receiverMask >> go->Layer()) & 1)) continue;
         // The object's own parts are not its ground.
         if (go->transform == caster || go->transform->IsChildOf(caster) || go->transform == transform) continue;
-        Bounds b = r->WorldBounds();
-        Vector3 mn = b.Min(), mx = b.Max();
-        if (p.x < mn.x || p.x > mx.x || p.z < mn.z || p.z > mx.z) continue;
-        float top = mx.y;
+        float top = 0.0f;
+        if (std::fabs(go->transform->Up().y) > 0.7f) {
+            // An upright block, turned or not: under the point only inside its own outline
+            // (the world box of a turned block reaches past its corners), and at the height
+            // of its top face there (a ramp's top rises along it).
+            const Bounds lb = r->LocalBounds();
+            const Vector3 local = go->transform->InverseTransformPoint(p);
+            const Vector3 lmn = lb.Min(), lmx = lb.Max();
+            if (local.x < lmn.x || local.x > lmx.x || local.z < lmn.z || local.z > lmx.z) continue;
+            top = go->transform->TransformPoint(Vector3(local.x, lmx.y, local.z)).y;
+        } else {
+            const Bounds b = r->WorldBounds();
+            const Vector3 mn = b.Min(), mx = b.Max();
+            if (p.x < mn.x || p.x > mx.x || p.z < mn.z || p.z > mx.z) continue;
+            top = mx.y;
+        }
         if (top > p.y + eps || p.y - top > maxDistance) continue;
         if (!found || top > best) {
             best = top;

@@ -40,6 +40,9 @@ CharacterFigure::CharacterFigure() {
         defaults_[i]->name = std::string("Figure") + SlotName(static_cast<FigureSlot>(i));
         defaults_[i]->SetColor(colours[i]);
     }
+    visor_ = std::make_unique<Material>("Standard");
+    visor_->name = "FigureVisor";
+    visor_->SetColor(Color(0.08f, 0.12f, 0.22f, 1));
 }
 
 CharacterFigure::~CharacterFigure() = default;
@@ -140,6 +143,8 @@ void CharacterFigure::AppendDraws(std::vector<DrawItem>& out) const {
     add(capsule, skin, neck * T(0, NeckLength * 0.5f, 0) * S(0.08f, NeckLength * 0.5f + 0.02f, 0.08f));
     Matrix4x4 head = neck * T(0, NeckLength, 0) * Rx(p.headPitch);
     add(sphere, skin, head * T(0, HeadRadius, 0) * S(HeadRadius * 2, HeadRadius * 2.3f, HeadRadius * 2.1f));
+    // The visor: a dark band across the front of the head (+Z), so the facing reads at a glance.
+    add(box, visor_.get(), head * T(0, HeadRadius * 1.25f, HeadRadius * 0.85f) * S(HeadRadius * 1.7f, HeadRadius * 0.55f, HeadRadius * 0.6f));
 
     for (int side = -1; side <= 1; side += 2) {
         bool left = side < 0;

@@ -5,7 +5,7 @@
 // height is about 1.8 m.
 //
 // Colours come from material slots: ShirtJeans (torso, arms, legs), Gloves (hands), Shoes
-// (feet) and Skin (head, neck). A slot takes the material of the SkinnedMeshRenderer
+// (feet) and Skin (head, neck). A dark visor over the eyes shows which way the figure faces. A slot takes the material of the SkinnedMeshRenderer
 // named in its field, else of a SkinnedMeshRenderer on a child object named like the
 // slot ("ShirtJeans", "Gloves", "Shoes"), else a default colour - so outfit code that sets
 // renderer materials re-dresses the figure.
@@ -48,6 +48,7 @@ public:
 private:
     SkinnedMeshRenderer* SlotRenderer(FigureSlot slot) const;
     std::unique_ptr<Material> defaults_[4];
+    std::unique_ptr<Material> visor_;
 };
 
 }  // namespace engine

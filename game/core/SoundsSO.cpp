@@ -238,6 +238,13 @@ void SoundsSO::SynthesiseGameClips() {
         Normalize(b, 0.7f);
         addBuf("SteamBurst", std::move(b));
     }
+    {  // landing: a soft low thump with a scuff of grit
+        Buffer b = Sweep(Wave::Sine, 150, 55, 0.22f, 0.8f, 0.18f);
+        MixInto(b, NoiseBurst(Noise::Brown, 0.18f, 53, 700, 0, 0.12f, 0.7f), 0.7f);
+        MixInto(b, NoiseBurst(Noise::White, 0.08f, 54, 4000, 900, 0.05f, 0.25f), 0.5f, Frames(0.01f));
+        Normalize(b, 0.7f);
+        addBuf("LandSound", std::move(b));
+    }
     for (int i = 0; i < 3; ++i) addBuf("ClueVO" + std::to_string(i), Murmur(2.5f, 110.0f + 15.0f * i, 100 + i));
     for (int i = 0; i < 3; ++i) addBuf("Quote" + std::to_string(i), Murmur(2.0f, 170.0f + 20.0f * i, 200 + i));
 }

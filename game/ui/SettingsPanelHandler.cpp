@@ -1,6 +1,7 @@
 #include "game/ui/SettingsPanelHandler.h"
 #include "engine/application/Application.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -15,6 +16,9 @@ using namespace engine;
 namespace game {
 
 namespace {
+constexpr const char* kLookKey = "LookSensitivity";
+constexpr const char* kInvertKey = "InvertLook";
+
 void PlayClick() {
     if (SoundManager* sm = SoundManager::Instance())
         if (sm->Sounds) sm->PlayEffect(sm->Sounds->ClickSound.Get());
@@ -29,6 +33,9 @@ void SettingsPanelHandler::VisitFields(FieldVisitor& v) {
     v("SFXText", SFXText);
     v("VersionText", VersionText);
     v("hapticToggle", hapticToggle);
+    v("LookSlider", LookSlider);
+    v("LookText", LookText);
+    v("invertLookToggle", invertLookToggle);
 }
 
 std::string SettingsPanelHandler::PercentText(float value, float maxValue) {
@@ -65,7 +72,29 @@ void SettingsPanelHandler::OnEnable() {
         attachedHaptic_ = hapticToggle;
     }
 
+    if (LookSlider) {
+        LookSlider->SetValueWithoutNotify(Prefs::GetFloat(kLookKey, 1.0f));
+        LookSlider->onValueChanged.Add(this, &SettingsPanelHandler::OnLookChanged);
+        attachedLook_ = LookSlider;
+        if (LookText) LookText->SetText(PercentText(LookSlider->Value(), 1.0f));
+    }
+    if (invertLookToggle) {
+        invertLookToggle->SetIsOnWithoutNotify(Prefs::GetInt(kInvertKey, 0) != 0);
+        invertLookToggle->onValueChanged.Add(this, &SettingsPanelHandler::OnInvertLookChanged);
+        attachedInvert_ = invertLookToggle;
+    }
+
     if (VersionText) VersionText->SetText(Application::Version());
+}
+
+void SettingsPanelHandler::OnLookChanged(float value) {
+    Prefs::SetFloat(kLookKey, value);
+    if (LookText) LookText->SetText(PercentText(value, 1.0f));
+}
+
+void SettingsPanelHandler::OnInvertLookChanged(bool on) {
+    Prefs::SetInt(kInvertKey, on ? 1 : 0);
+    PlayClick();
 }
 
 void SettingsPanelHandler::OnDisable() { Detach(); }
@@ -74,6 +103,10 @@ void SettingsPanelHandler::Detach() {
     if (attachedMusic_) attachedMusic_->onValueChanged.Remove(this, &SettingsPanelHandler::OnMusicChanged);
     if (attachedSFX_) attachedSFX_->onValueChanged.Remove(this, &SettingsPanelHandler::OnSFXChanged);
     if (attachedHaptic_) attachedHaptic_->onValueChanged.Remove(this, &SettingsPanelHandler::OnHapticChanged);
+    if (attachedLook_) attachedLook_->onValueChanged.Remove(this, &SettingsPanelHandler::OnLookChanged);
+    if (attachedInvert_) attachedInvert_->onValueChanged.Remove(this, &SettingsPanelHandler::OnInvertLookChanged);
+    attachedLook_ = nullptr;
+    attachedInvert_ = nullptr;
     attachedMusic_ = nullptr;
     attachedSFX_ = nullptr;
     attachedHaptic_ = nullptr;

@@ -10,7 +10,7 @@ namespace game {
 struct CameraState {
     std::string Name = "Default";
     float defaultDistance = 3.0f;  // metres behind the pivot
-    float minDistance = 0.6f;      // closest the camera is pulled in by geometry
+    float minDistance = 1.2f;      // closest the camera is pulled in by geometry
     float maxDistance = 6.0f;
     float height = 1.5f;           // pivot above the target's origin
     float right = 0.3f;            // side offset of the pivot, + to the right
@@ -18,8 +18,8 @@ struct CameraState {
     float smoothFollow = 10.0f;    // how fast the pivot follows the target (1/s)
     float rotationSmooth = 12.0f;  // how fast the view turns to the orbit angles (1/s)
     float xMouseSensitivity = 3.0f;
-    float yMouseSensitivity = 3.0f;
-    float yMinLimit = -40.0f;      // pitch limits, degrees (+ looks down)
+    float yMouseSensitivity = 2.0f;
+    float yMinLimit = -20.0f;      // pitch limits, degrees (+ looks down)
     float yMaxLimit = 70.0f;
     float cullingRadius = 0.2f;    // radius of the cast that keeps the view clear
 

@@ -70,6 +70,9 @@ void ThirdPersonController::VisitFields(FieldVisitor& v) {
     v("jumpStandingDelay", jumpStandingDelay);
     v("jumpStamina", jumpStamina);
     v("jumpAirControl", jumpAirControl);
+    v("coyoteTime", coyoteTime);
+    v("jumpBufferTime", jumpBufferTime);
+    v("ledgeAssistHeight", ledgeAssistHeight);
     v("maxStamina", maxStamina);
     v("currentStamina", currentStamina);
     v("StaminaEnd", StaminaEnd);
@@ -112,6 +115,8 @@ void ThirdPersonController::Init() {
     lastYaw_ = transform->EulerAngles().y;
     MeasureGround();
     isGrounded_ = groundDistance <= groundMinDistance;
+    // Put down in the air, the character has left no edge to jump from.
+    timeSinceFooting = isGrounded_ ? 0.0f : coyoteTime + 1.0f;
     heightReached = LowestPointY();
     initialized_ = true;
 }
@@ -131,10 +136,13 @@ void ThirdPersonController::UpdateMotor() {
     const float dt = Time::FixedDeltaTime();
     CheckStamina();
     CheckGround();
+    UpdateFooting(dt);
     CheckRagdoll();
     ControlCapsuleHeight();
+    BufferedJump(dt);
     ControlJumpBehaviour(dt);
     AirControl(dt);
+    LedgeAssist(dt);
     MoveCharacter(dt);
     ControlExtraGravity(dt);
     StaminaRecovery(dt);
@@ -201,7 +209,12 @@ void ThirdPersonController::MeasureGround() {
     groundFound_ = false;
     RaycastHit ray, sphere;
     const bool rayHit = Physics::Raycast(centre, down, ray, reach, groundLayer);
-    const bool sphereHit = Physics::SphereCast(centre, sphereRadius, down, sphere, reach, groundLayer);
+    // A sphere that only grazes the lip of a block beside the capsule (a hit on its flank,
+    // normal pointing sideways) is not ground: counting it held a character pressed against
+    // a platform's face "grounded" there, walking in place instead of falling or being
+    // lifted onto the top.
+    const bool sphereHit = Physics::SphereCast(centre, sphereRadius, down, sphere, reach, groundLayer) &&
+                           sphere.normal.y >= std::cos(slopeLimit * math::Deg2Rad);
     if (rayHit) {
         dist = ray.distance - extent;
         groundNormal = ray.normal;
@@ -237,6 +250,31 @@ void ThirdPersonController::CheckGround() {
     }
     const float lowest = LowestPointY();
     heightReached = isGrounded_ ? lowest : std::max(heightReached, lowest);
+}
+
+void ThirdPersonController::UpdateFooting(float dt) {
+    const bool footing = isGrounded_ && std::trunc(groundAngle) <= slopeLimit;
+    if (footing && !isJumping && !isStartingJump) {
+        timeSinceFooting = 0;
+        jumpedSinceFooting_ = false;
+        footingAngle_ = groundAngle;
+    } else if (!footing) {
+        timeSinceFooting += dt;
+    }
+}
+
+bool ThirdPersonController::HasFooting() const {
+    if (isGrounded_ && std::trunc(groundAngle) <= slopeLimit) return true;
+    return !jumpedSinceFooting_ && timeSinceFooting <= coyoteTime + 1e-4f;
+}
+
+void ThirdPersonController::BufferedJump(float dt) {
+    if (jumpBuffer <= 0) return;
+    jumpBuffer -= dt;
+    if (isGrounded_ && JumpConditions()) {
+        jumpBuffer = 0;
+        Jump(true);
+    }
 }
 
 void ThirdPersonController::CheckFallDamage() {
@@ -300,7 +338,47 @@ void ThirdPersonController::AirControl(float dt) {
         v.z += (wanted.z - v.z) * k;
     }
     // Land on what is below instead of passing into it within one step.
-    if (!isJumping && v.y < 0 && groundFound_ && -v.y * dt > groundDistance) v.y = -groundDistance / dt;
+    if (!isJumping && !ledgeAssisting && v.y < 0 && groundFound_ && -v.y * dt > groundDistance) v.y = -groundDistance / dt;
+    rb->SetVelocity(v);
+}
+
+void ThirdPersonController::LedgeAssist(float dt) {
+    ledgeAssisting = false;
+    Rigidbody* rb = _rigidbody.Get();
+    if (!rb || rb->IsKinematic() || isGrounded_ || isJumping || customAction || ragdolled || isDead() ||
+        ledgeAssistHeight <= 0)
+        return;
+    // Heading for the lip: the stick, else the way the body flies.
+    Vector3 v = rb->Velocity();
+    Vector3 dir = Flat(moveDirection);
+    if (inputMagnitude <= kInputThreshold || lockMovement) dir = Flat(v);
+    if (glm::length(dir) < 0.3f) return;
+    dir = glm::normalize(dir);
+
+    const Vector3 pos = transform->Position();
+    const Vector3 bottom(pos.x, LowestPointY(), pos.z);
+    const float minNormalY = std::cos(slopeLimit * math::Deg2Rad);
+    RaycastHit face;
+    if (!Physics::Raycast(bottom + Vector3(0, 0.03f, 0), dir, face, colliderRadius + 0.25f, groundLayer)) return;
+    if (face.normal.y >= minNormalY) return;  // a ramp, not a face
+    const float probeHeight = ledgeAssistHeight + 0.05f;
+    const Vector3 probe = bottom + dir * (face.distance + 0.08f) + Vector3(0, probeHeight, 0);
+    RaycastHit top;
+    if (!Physics::Raycast(probe, Vector3(0, -1, 0), top, probeHeight, groundLayer)) return;
+    const float rise = top.point.y - bottom.y;
+    if (rise <= 0.0f || rise > ledgeAssistHeight || top.normal.y < minNormalY) return;
+    const float r = colliderRadius * 0.9f;
+    const Vector3 standAt(probe.x, top.point.y, probe.z);
+    if (Physics::CheckCapsule(standAt + Vector3(0, colliderRadius + 0.05f, 0),
+                              standAt + Vector3(0, std::max(colliderRadius + 0.05f, colliderHeight - colliderRadius), 0), r,
+                              groundLayer))
+        return;
+    // Up over the lip within a few steps (gravity of this step included), and on over it.
+    ledgeAssisting = true;
+    const float lift = rise / 0.08f - (Physics::Gravity().y + extraGravity) * dt;
+    v.y = std::max(v.y, lift);
+    const float along = glm::dot(Flat(v), dir);
+    if (along < 1.5f) v += dir * (1.5f - along);
     rb->SetVelocity(v);
 }
 
@@ -623,19 +701,26 @@ void ThirdPersonController::StopCharacterWithLerp() {
 // ---------------------------------------------------------------- jump, sprint, crouch
 
 bool ThirdPersonController::JumpConditions() const {
-    return !isStartingJump && !customAction && !isCrouching && isGrounded_ &&
-           std::trunc(groundAngle) <= slopeLimit && currentStamina >= jumpStamina && !isJumping && !isRolling &&
-           !isDead() && !ragdolled;
+    // Grounded on walkable ground, or just off it (coyote time).
+    return !isStartingJump && !customAction && !isCrouching && HasFooting() && currentStamina >= jumpStamina &&
+           !isJumping && !isRolling && !isDead() && !ragdolled;
 }
 
 void ThirdPersonController::JumpInput() {
     if (currentStamina < jumpStamina)
         if (NotificationCanvas* nc = NotificationCanvas::Instance()) nc->ShowToast("No Stamina!");
-    if (JumpConditions()) Jump(true);
+    if (JumpConditions()) {
+        jumpBuffer = 0;
+        Jump(true);
+    } else if (!isGrounded_ && !customAction && !isDead() && !ragdolled) {
+        // Pressed just before landing: jump as the feet touch down.
+        jumpBuffer = jumpBufferTime;
+    }
 }
 
 void ThirdPersonController::Jump(bool consumeStamina) {
     jumpCounter = jumpTimer;
+    jumpedSinceFooting_ = true;
     onJump.Invoke();
     PlayerHandler* ph = Handler();
     const bool standing = glm::dot(input, input) < 0.1f;
@@ -653,7 +738,9 @@ void ThirdPersonController::Jump(bool consumeStamina) {
     const int level = SaveManager::GetManeuverabilityLevel();
     if (ph) {
         const float levelHeight = ph->GetJumpHeight(static_cast<float>(level + 1));
-        if (groundAngle < 15.0f) jumpHeight = levelHeight;
+        // Off an edge the ground that counts is the one the feet left.
+        const float angle = isGrounded_ ? groundAngle : footingAngle_;
+        if (angle < 15.0f) jumpHeight = levelHeight;
         else if (jumpHeight < 6.0f) jumpHeight = levelHeight + 1.0f;
     }
     Invoke(&ThirdPersonController::PlayJumpPlayerSound, 0.3f);

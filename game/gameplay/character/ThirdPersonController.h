@@ -71,6 +71,12 @@ public:
     float jumpStandingDelay = 0.25f; // crouch before a jump from standing
     float jumpStamina = 2.0f;        // stamina a jump costs
     bool jumpAirControl = true;
+    // Forgiveness: a jump pressed this long after the feet left an edge still jumps, and
+    // one pressed this long before landing jumps on landing.
+    float coyoteTime = 0.12f;
+    float jumpBufferTime = 0.12f;
+    // Feet that reach a platform's lip up to this far below its top are lifted onto it.
+    float ledgeAssistHeight = 0.35f;
 
     // ---- stamina ----
     float maxStamina = 20.0f;
@@ -121,6 +127,9 @@ public:
     float jumpCounter = 0;
     bool isStartingJump = false;
     float currentStaminaRecoveryDelay = 0;
+    float timeSinceFooting = 0;   // seconds since the feet last stood on walkable ground
+    float jumpBuffer = 0;         // seconds a jump pressed in the air is still waiting
+    bool ledgeAssisting = false;  // being lifted onto a platform's lip
 
     // ---- events ----
     engine::Event<> onJump;
@@ -195,6 +204,11 @@ private:
     void CheckRagdoll();
     void ControlCapsuleHeight();
     void ControlJumpBehaviour(float dt);
+    void UpdateFooting(float dt);
+    void BufferedJump(float dt);
+    void LedgeAssist(float dt);
+    // Ground under the feet now, or left within the coyote time (and not by a jump).
+    bool HasFooting() const;
     void AirControl(float dt);
     void MoveCharacter(float dt);
     void StepUp(engine::Vector3& velocity, const engine::Vector3& wanted, float dt);
@@ -217,6 +231,8 @@ private:
     bool groundFound_ = false;
     float groundPointY_ = 0;
     bool stepping_ = false;
+    bool jumpedSinceFooting_ = false;
+    float footingAngle_ = 0;  // ground angle where the feet last stood
 };
 
 }  // namespace game

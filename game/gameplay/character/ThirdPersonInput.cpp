@@ -3,6 +3,8 @@
 #include "engine/core/Time.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/input/Input.h"
+#include "engine/prefs/Prefs.h"
+#include <algorithm>
 #include "game/gameplay/GameController.h"
 #include "game/gameplay/PlayerHandler.h"
 #include "game/gameplay/character/ThirdPersonCamera.h"
@@ -23,7 +25,9 @@ void ThirdPersonInput::VisitFields(FieldVisitor& v) {
     v("rotateCameraYInput", rotateCameraYInput);
     v("mouseXInput", mouseXInput);
     v("mouseYInput", mouseYInput);
+    v("zoomInput", zoomInput);
     v("mouseLookWithRightButton", mouseLookWithRightButton);
+    v("zoomSpeed", zoomSpeed);
     v("touchLookSensitivity", touchLookSensitivity);
     v("lockMoveInput", lockMoveInput);
     v("lockCameraInput", lockCameraInput);
@@ -124,7 +128,8 @@ void ThirdPersonInput::CameraInput() {
     const float frame = Time::UnscaledDeltaTime() * 60.0f;
     x *= frame;
     y *= frame;
-    if (!mouseLookWithRightButton || Input::GetMouseButton(1)) {
+    const bool captured = Input::GetCursorLockMode() == CursorLockMode::Locked;
+    if (captured || !mouseLookWithRightButton || Input::GetMouseButton(1)) {
         x += Input::GetAxis(mouseXInput);
         y += Input::GetAxis(mouseYInput);
     }
@@ -135,8 +140,19 @@ void ThirdPersonInput::CameraInput() {
         x += t.deltaPosition.x * touchLookSensitivity;
         y += t.deltaPosition.y * touchLookSensitivity;
     }
+    const float sensitivity = LookSensitivity();
+    x *= sensitivity;
+    y *= sensitivity * (InvertLook() ? -1.0f : 1.0f);
     if (x != 0.0f || y != 0.0f) cam->RotateCamera(x, y);
+    if (!zoomInput.empty() && Input::HasAxis(zoomInput))
+        if (const float wheel = Input::GetAxis(zoomInput); wheel != 0.0f) cam->Zoom(-wheel * zoomSpeed);
 }
+
+float ThirdPersonInput::LookSensitivity() {
+    return std::clamp(Prefs::GetFloat("LookSensitivity", 1.0f), 0.1f, 5.0f);
+}
+
+bool ThirdPersonInput::InvertLook() { return Prefs::GetInt("InvertLook", 0) != 0; }
 
 void ThirdPersonInput::JumpInput() {
     if (ThirdPersonController* c = cc.Get(); c && Input::GetButtonDown(jumpInput)) c->JumpInput();

@@ -26,8 +26,12 @@ public:
     std::string rotateCameraYInput = "LookY";
     std::string mouseXInput = "Mouse X";
     std::string mouseYInput = "Mouse Y";
-    // Mouse look only while the right button is held, so the cursor stays free for the UI.
+    std::string zoomInput = "Mouse ScrollWheel";
+    // While the cursor is captured (play) the mouse always looks around; with a free
+    // cursor it looks only while the right button is held, so the cursor stays free for
+    // the UI.
     bool mouseLookWithRightButton = true;
+    float zoomSpeed = 5.0f;  // metres of zoom per unit of the wheel axis
     // Degrees of orbit per pixel of a drag on the right half of the screen (times the
     // camera state's sensitivity).
     float touchLookSensitivity = 0.08f;
@@ -60,6 +64,11 @@ public:
 
     // The game controller's player handler says whether the character may be driven.
     bool CanControl() const;
+
+    // The player's look settings from the save store: "LookSensitivity" (a factor,
+    // default 1) and "InvertLook" (non-zero inverts the vertical look).
+    static float LookSensitivity();
+    static bool InvertLook();
 
 private:
     void OnCharacterDead(engine::GameObject* dead);

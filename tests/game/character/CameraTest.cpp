@@ -1,6 +1,8 @@
 // The follow camera: named states and blends, the first-move switch away from the
 // opening framing, orbiting, and pulling in when a wall is in the way.
 #include "CharacterFixture.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 
 using namespace character_test;
 
@@ -79,14 +81,60 @@ TEST_F(CameraTest, FollowsBehindOrbitsByLookInputAndMovesRelativeToTheView) {
     EXPECT_GT(glm::dot(math::Normalized(moved), viewFwd), 0.95f);
 }
 
-TEST_F(CameraTest, AWallBehindTheCharacterPullsTheCameraIn) {
+// Something behind the camera: it rises over a low wall and keeps its distance; a wall it
+// cannot get round pulls it in, but never closer than the state's minimum, and the wall
+// between it and the head is drawn faded until it is out of the way.
+TEST_F(CameraTest, AWallBehindRaisesTheCameraBeforePullingItInAndFadesWhatIsInTheWay) {
+    struct Case {
+        const char* name;
+        float wallHeight;
+        bool keepsDistance;
+    };
+    for (Case c : {Case{"low wall", 1.8f, true}, Case{"tall wall", 8.0f, false}}) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        Floor();
+        BoxCollider* wall = Box("Wall", Vector3(0, c.wallHeight / 2, -1.0f), Vector3(30, c.wallHeight, 0.2f));
+        auto* wallRenderer = wall->gameObject->AddComponent<MeshRenderer>();
+        Material mat("Standard");
+        wallRenderer->SetMaterial(&mat);
+        ThirdPersonCamera* cam = Camera();
+        Player(Vector3(0, 0.02f, 0));
+        Seconds(1.5f);
+        const float wanted = cam->currentState.defaultDistance;
+        if (c.keepsDistance) {
+            EXPECT_NEAR(cam->CurrentDistance(), wanted, 0.05f);
+            EXPECT_GT(cam->AvoidPitch(), 5.0f) << "kept its distance without rising";
+            EXPECT_GT(cam->transform->Position().y, c.wallHeight);
+            EXPECT_FALSE(cam->IsFaded(wallRenderer));
+        } else {
+            EXPECT_LT(cam->CurrentDistance(), wanted - 0.5f);
+            EXPECT_GE(cam->CurrentDistance(), cam->currentState.minDistance - 1e-3f) << "closer than the minimum";
+            EXPECT_TRUE(cam->IsFaded(wallRenderer)) << "the wall in front of the character is not faded";
+            EXPECT_NE(wallRenderer->GetMaterial(), &mat);
+            EXPECT_LT(wallRenderer->GetMaterial()->color().a, 0.5f);
+            // Out of the way, it gets its own material back.
+            wall->gameObject->transform->SetPosition(Vector3(0, 4, -30));
+            Seconds(1.0f);
+            EXPECT_FALSE(cam->IsFaded(wallRenderer));
+            EXPECT_EQ(wallRenderer->GetMaterial(), &mat);
+        }
+        Object::DestroyImmediate(cam->gameObject);
+    }
+}
+
+// Looking up as far as the stick allows never takes the camera below the character's feet.
+TEST_F(CameraTest, LookingUpNeverTakesTheCameraBelowTheFeet) {
     Floor();
-    Box("Wall", Vector3(0, 2, -1.5f), Vector3(10, 4, 0.2f));
+    Box("Platform", Vector3(0, 4.5f, 0), Vector3(3, 1, 3));
     ThirdPersonCamera* cam = Camera();
-    Player(Vector3(0, 0.02f, 0));
-    Seconds(1.0f);
-    EXPECT_LT(cam->CurrentDistance(), 1.6f);
-    EXPECT_GT(cam->transform->Position().z, -1.4f) << "the camera stays on the character's side of the wall";
+    Rig p = Player(Vector3(0, 5.02f, 0));
+    Seconds(0.5f);
+    Hold("LookY", 1);  // stick up: look up
+    Seconds(2.0f);
+    Hold("LookY", 0);
+    Seconds(0.5f);
+    EXPECT_GE(cam->transform->Position().y, p.Pos().y + cam->feetClearance - 0.05f);
 }
 
 TEST_F(CameraTest, TheReturningPlayersDistanceHoldsThroughBlendsBackToDefault) {

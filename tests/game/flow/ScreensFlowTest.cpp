@@ -25,6 +25,7 @@
 #include "game/services/EventManager.h"
 #include "game/ui/NotificationCanvas.h"
 #include "game/ui/UIController.h"
+#include "sdk/ads/AdOverlay.h"
 #include <functional>
 
 using namespace engine;
@@ -231,6 +232,12 @@ TEST_F(ScreensFlowTest, MenuPlayPauseDeathRespawnMilestoneAndHome) {
     EXPECT_TRUE(Shown("MainMenuPanel"));
     EXPECT_EQ(Prefs::GetInt("IsHome"), 0);
     EXPECT_EQ(TextAt("TopBar/Coins/Value"), std::to_string(reward));
+    // The home button's interstitial, when the network had one, covers the menu until closed.
+    if (sdk::ads::AdOverlay::Current()) {
+        ASSERT_TRUE(RunUntil([] { return sdk::ads::AdOverlay::Current()->Closable(); }, 10.0f));
+        sdk::ads::AdOverlay::Current()->Close();
+        Run(0.2f);
+    }
     Press("MainMenuPanel/PlayButton", true);
     ASSERT_TRUE(Reloaded(ui));
     Run(0.5f);
