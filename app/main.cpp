@@ -229,7 +229,7 @@ int Main(int argc, char** argv) {
                         if (runner->Finished()) host.RequestQuit();
                     });
                 }
-                ready = !(runner && runner->Finished()) ? StartGameScenes(e) : true;
+                if (!runner || !runner->Finished()) ready = StartGameScenes(e);  // a script may end in its set-up
             }
             if (!ready) {
                 std::fprintf(stderr, "skyclimb: the game scenes did not load (see the log)\n");
