@@ -173,7 +173,12 @@ int Main(int argc, char** argv) {
     app.add_option("--autoplay-shots", o.autoplayShots,
                    "With --autoplay: write PNGs of the climb (start, each milestone, end) into this folder")
         ->needs(autoplay);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // --help and --version end here with 0; a bad option is a usage error, status 2.
+        return app.exit(e) == 0 ? 0 : 2;
+    }
 
     if (o.autoplay && !o.script.empty()) {
         std::fprintf(stderr, "skyclimb: --autoplay and --script cannot run together\n");
@@ -270,7 +275,7 @@ int Main(int argc, char** argv) {
                         if (bot->Finished()) host.RequestQuit();
                     });
                 }
-                ready = !(runner && runner->Finished()) ? StartGameScenes(e) : true;
+                if (!runner || !runner->Finished()) ready = StartGameScenes(e);  // a script may end in its set-up
             }
             if (!ready) {
                 std::fprintf(stderr, "skyclimb: the game scenes did not load (see the log)\n");

@@ -136,6 +136,8 @@ void Trails::Poll() {
     const auto& h = em->History();
     if (h.size() == seen_.size() && (h.empty() || (h.front() == seen_.front() && h.back() == seen_.back()))) return;
     // The history is a window that drops its oldest entries: find where what we saw ends.
+    // The longest overlap is taken, so no check ever sees an event that was not sent; an
+    // event repeated within a full window of repeats can go unseen.
     size_t dropped = 0;
     for (; dropped < seen_.size(); ++dropped) {
         const size_t overlap = seen_.size() - dropped;

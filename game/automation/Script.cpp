@@ -3,7 +3,10 @@
 #include "engine/input/KeyCode.h"
 #include "engine/serialize/Json.h"
 #include "game/core/SoundsSO.h"
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fstream>
 #include <climits>
 #include <cmath>
 #include <fmt/format.h>
@@ -18,10 +21,12 @@ struct Token {
     bool quoted = false;
 };
 
-// Splits a line into words and quoted strings ("..." with \" and \\); '#' outside a
-// string ends the line. False with the reason on a bad string.
-bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error) {
+// Splits a line into words and quoted strings ("..." with \" and \\); '#' at the start
+// of a word ends the line. `end` is where the last word ends. False with the reason on a
+// bad string.
+bool Tokenize(std::string_view line, std::vector<Token>& out, size_t& end, std::string& error) {
     size_t i = 0;
+    end = 0;
     while (i < line.size()) {
         const char c = line[i];
         if (c == ' ' || c == '\t' || c == '\r') {
@@ -68,6 +73,7 @@ bool Tokenize(std::string_view line, std::vector<Token>& out, std::string& error
             }
         }
         out.push_back(std::move(t));
+        end = i;
     }
     return true;
 }
@@ -452,12 +458,13 @@ bool ParseScript(std::string_view text, const std::string& file, Script& out, st
             error = fmt::format("{}:{}: {}", file, line, why);
             return false;
         };
-        if (raw.size() > MaxLineLength) return fail(fmt::format("the line is longer than {} characters", MaxLineLength));
-        for (size_t i = 0; i < raw.size(); ++i) {
+        // A binary shows itself in its first bytes, whatever the length of its "line".
+        for (size_t i = 0; i < raw.size() && i <= MaxLineLength; ++i) {
             const unsigned char c = static_cast<unsigned char>(raw[i]);
             if (c == 0) return fail("a NUL byte: this is not a text file");
             if (c < 0x20 && c != '\t' && c != '\r') return fail(fmt::format("control character \\x{:02x}: this is not a text file", c));
         }
+        if (raw.size() > MaxLineLength) return fail(fmt::format("the line is longer than {} characters", MaxLineLength));
         // UTF-8 only: a stray byte means a binary or a file in another encoding.
         for (size_t i = 0; i < raw.size();) {
             const unsigned char c = static_cast<unsigned char>(raw[i]);
@@ -469,17 +476,17 @@ bool ParseScript(std::string_view text, const std::string& file, Script& out, st
         }
         std::vector<Token> tokens;
         std::string why;
-        if (!Tokenize(raw, tokens, why)) return fail(why);
+        size_t last = 0;
+        if (!Tokenize(raw, tokens, last, why)) return fail(why);
         if (tokens.empty()) continue;
         if (tokens[0].quoted) return fail("a line starts with a command, not a string");
         try {
             Command c = LineParser(tokens).Parse();
             c.line = line;
-            std::string_view trimmed = raw;
-            while (!trimmed.empty() && (trimmed.front() == ' ' || trimmed.front() == '\t')) trimmed.remove_prefix(1);
-            while (!trimmed.empty() && (trimmed.back() == ' ' || trimmed.back() == '\t' || trimmed.back() == '\r'))
-                trimmed.remove_suffix(1);
-            c.source = std::string(trimmed);
+            // The command as written, without its comment, for messages.
+            std::string_view written = raw.substr(0, last);
+            while (!written.empty() && (written.front() == ' ' || written.front() == '\t')) written.remove_prefix(1);
+            c.source = std::string(written);
             script.commands.push_back(std::move(c));
         } catch (const Fail& f) {
             return fail(f.message);
@@ -490,9 +497,23 @@ bool ParseScript(std::string_view text, const std::string& file, Script& out, st
 }
 
 bool LoadScript(const std::string& path, Script& out, std::string& error) {
-    std::string text, why;
-    if (!engine::ReadTextFile(path, text, why, MaxScriptBytes)) {
-        error = fmt::format("{}: {}", path, why);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = fmt::format("{}: cannot open file: {}", path, std::strerror(errno));
+        return false;
+    }
+    // One byte past the limit tells a file that is too long; reading stops there.
+    std::string text(MaxScriptBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) {
+        error = fmt::format("{}: cannot read file", path);
+        return false;
+    }
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > MaxScriptBytes) {
+        // A binary is named as one, wherever its first line ends.
+        if (text.find('\0') != std::string::npos && !ParseScript(text, path, out, error)) return false;
+        error = fmt::format("{}: the script is larger than {} bytes", path, MaxScriptBytes);
         return false;
     }
     return ParseScript(text, path, out, error);

@@ -260,14 +260,24 @@ bool ParseTarget(const std::string& text, Target& out, std::string& error) {
 GameObject* FindPath(const std::string& path) {
     if (!engine::Engine::HasCurrent() || path.empty()) return nullptr;
     const size_t slash = path.find('/');
-    const std::string rootName = path.substr(0, slash);
-    for (const auto& scene : engine::Engine::Current().Scenes())
-        for (GameObject* root : scene->RootObjects()) {
-            if (!root->IsAlive() || root->name != rootName) continue;
-            if (slash == std::string::npos) return root;
-            if (engine::Transform* t = root->transform->Find(path.substr(slash + 1)))
-                if (t->gameObject->IsAlive()) return t->gameObject;
-        }
+    const std::string first = path.substr(0, slash);
+    const std::string rest = slash == std::string::npos ? std::string() : path.substr(slash + 1);
+    auto below = [&](GameObject* g) -> GameObject* {
+        if (!g->IsAlive() || g->name != first) return nullptr;
+        if (rest.empty()) return g;
+        engine::Transform* t = g->transform->Find(rest);
+        return t && t->gameObject->IsAlive() ? t->gameObject : nullptr;
+    };
+    // A path from a root first; else from any object of the first name, so "FireTrap1/Fire"
+    // finds a hazard wherever the course puts it.
+    const auto& scenes = engine::Engine::Current().Scenes();
+    for (const auto& scene : scenes)
+        for (GameObject* root : scene->RootObjects())
+            if (GameObject* g = below(root)) return g;
+    for (const auto& scene : scenes)
+        for (GameObject* g : scene->AllObjects())
+            if (g->transform->Parent())
+                if (GameObject* found = below(g)) return found;
     return nullptr;
 }
 

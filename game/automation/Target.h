@@ -1,7 +1,8 @@
 #pragma once
 // Targets: how a script names an object of the running game.
-//   Root/Child/Grandchild   a hierarchy path in the loaded scenes (the first match; a
-//                           leading '/' forces a path for a single name)
+//   Root/Child/Grandchild   a hierarchy path in the loaded scenes, from a root object, or
+//                           else from any object of the first name (the first match); a
+//                           leading '/' makes a single name a path, not a type
 //   Type.field              the object a reference field of the first live Type refers to
 //   @Type.Method            the visible button whose click is wired to Type.Method
 //   Type                    the object of the first live component of Type
@@ -32,7 +33,8 @@ bool ParseTarget(const std::string& text, Target& out, std::string& error);
 // The object the target names now; null when it names nothing (the reason in `why`).
 engine::GameObject* Resolve(const Target& target, std::string* why = nullptr);
 
-// A hierarchy path from the roots of the loaded scenes, inactive objects included.
+// A hierarchy path from the roots of the loaded scenes, else from any object named as its
+// first part; inactive objects included.
 engine::GameObject* FindPath(const std::string& path);
 // "HUD/MainMenuPanel/PlayButton": an object's path from its root, for messages.
 std::string PathOf(const engine::GameObject* go);

@@ -1,12 +1,12 @@
 #include "game/mechanics/FallingObject.h"
 #include "engine/core/GameObject.h"
+#include "engine/core/Random.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/Rigidbody.h"
 #include "game/gameplay/GameController.h"
 #include "game/gameplay/PlayerHandler.h"
-#include <random>
 
 using namespace engine;
 
@@ -49,9 +49,10 @@ void FallingObject::FallObject() {
     gameObject->SetLayer(LayerMask::NameToLayer("IgnoreLayer"));
     if (!body) return;
     body->SetUseGravity(true);
-    static std::mt19937 rng{std::random_device{}()};
-    std::uniform_real_distribution<float> spin(-360.0f, 360.0f);
-    const Vector3 torque(spin(rng), spin(rng), spin(rng));
+    const float x = Random::Range(-360.0f, 360.0f);  // drawn in turn: the run's seed fixes the spin
+    const float y = Random::Range(-360.0f, 360.0f);
+    const float z = Random::Range(-360.0f, 360.0f);
+    const Vector3 torque(x, y, z);
     body->AddTorque(torque * 100.0f, ForceMode::VelocityChange);
 }
 

@@ -20,6 +20,7 @@
 #include "support/EngineFixture.h"
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <fstream>
 #include <set>
 
@@ -111,6 +112,72 @@ TEST_F(HostTest, HeadlessRunsFixedStepsWithoutAWindow) {
     // Quitting ends the run.
     Application::Quit();
     EXPECT_FALSE(host->RunFrame());
+}
+
+// --seconds is game time actually simulated: a frame longer than the engine's cap counts as
+// the cap. --speed paces a headless run to that many times real time.
+TEST_F(HostTest, HeadlessRunsCountSimulatedSecondsAndPaceToTheirSpeed) {
+    HostOptions o;
+    o.headless = true;
+    o.fixedDeltaTime = 0.5f;  // above the 0.1 s a frame may step
+    host = std::make_unique<Host>(*engine, o);
+    ASSERT_TRUE(host->Start());
+    EXPECT_EQ(host->Run(1.0f), 0);
+    EXPECT_EQ(host->FramesRun(), 10);
+    EXPECT_NEAR(engine->clock.time, 1.0, 1e-5);
+
+    host.reset();
+    Application::ResetSettings();
+    engine.reset();
+    engine = std::make_unique<Engine>();
+    o.fixedDeltaTime = 1.0f / 60.0f;
+    o.speed = 4.0f;
+    host = std::make_unique<Host>(*engine, o);
+    ASSERT_TRUE(host->Start());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(host->Run(0.5f), 0);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(host->FramesRun(), 30);
+    EXPECT_GE(wall, 0.5 / 4 - 0.01) << "paced to four times real time";
+}
+
+// Automation gets a call before every engine frame, and its screenshots of the next drawn
+// frame are reported to it alone.
+TEST_F(HostTest, FrameHookAndNextFrameScreenshots) {
+    HostOptions o;
+    o.headless = true;
+    o.width = 64;
+    o.height = 48;
+    host = std::make_unique<Host>(*engine, o);
+    ASSERT_TRUE(host->Start());
+    Make("Camera")->AddComponent<Camera>();
+    int calls = 0;
+    int64_t framesAtCall = -1;
+    host->SetFrameHook([&] {
+        framesAtCall = engine->clock.frameCount;
+        if (++calls == 5) host->RequestQuit();
+    });
+    EXPECT_EQ(host->Run(), 0);
+    EXPECT_EQ(calls, 5);
+    EXPECT_EQ(framesAtCall, 4) << "each call comes before its frame";
+    EXPECT_EQ(host->FramesRun(), 4);
+
+    Application::ResetSettings();
+    host = std::make_unique<Host>(*engine, o);
+    ASSERT_TRUE(host->Start());
+    const std::string path = std::string(SKYCLIMB_TEST_BINARY_DIR) + "/next_frame.png";
+    std::remove(path.c_str());
+    std::vector<std::pair<bool, std::string>> reports;
+    host->RequestScreenshotNextFrame(path, [&](bool ok, const std::string& e) { reports.emplace_back(ok, e); });
+    host->RequestScreenshotNextFrame("/no/such/dir/y.png", [&](bool ok, const std::string& e) { reports.emplace_back(ok, e); });
+    EXPECT_TRUE(host->RunFrame());
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_TRUE(reports[0].first) << reports[0].second;
+    EXPECT_TRUE(std::ifstream(path).good());
+    EXPECT_FALSE(reports[1].first);
+    EXPECT_NE(reports[1].second.find("/no/such/dir/y.png"), std::string::npos) << reports[1].second;
+    EXPECT_FALSE(host->ScreenshotTaken());
+    EXPECT_EQ(host->Run(0.1f), 0) << "the failed shot was its caller's, not the run's";
 }
 
 TEST_F(HostTest, HeadlessScreenshotAtAMomentOfEngineTime) {
@@ -331,10 +398,13 @@ TEST(DemoSettingsTest, FileValuesAndErrors) {
         const char* file;
         const char* text;
         const char* reason;
-    } cases[] = {{"demo_bad1.json", "{\"boxes\": \"many\"}", "\"boxes\""},
-                 {"demo_bad2.json", "{\"boxes\": 3,,}", "parse error"},
-                 {"demo_bad3.json", "[1, 2]", "must be a JSON object"},
-                 {"demo_bad4.json", "{\"boxes\": -5}", "cannot be negative"}};
+    } cases[] = {{"demo_bad1.json", "{\"boxes\": \"many\"}", ":1:11: \"boxes\" takes a number, got a string"},
+                 {"demo_bad2.json", "{\"boxes\": 3,,}", ":1:13: unexpected ','"},
+                 {"demo_bad3.json", "[1, 2]", ":1:1: the settings must be a JSON object"},
+                 {"demo_bad4.json", "{\"boxes\": -5}", ":1:11: \"boxes\" must be within 0 .. 100000"},
+                 {"demo_bad5.json", "{\"boxes\": 1e999}", ":1:11: number out of range"},
+                 {"demo_bad6.json", "{\"boxes\": 2.5}", "takes a whole number"},
+                 {"demo_bad7.json", "{\"boxs\": 2}", ":1:2: unknown setting \"boxs\""}};
     for (const auto& c : cases) {
         DemoSettings u;
         u.boxes = 99;
@@ -345,7 +415,9 @@ TEST(DemoSettingsTest, FileValuesAndErrors) {
         EXPECT_EQ(u.boxes, 99) << "a bad file changes nothing";
     }
     EXPECT_FALSE(LoadDemoSettings(dir + "/missing.json", s, &err));
-    EXPECT_NE(err.find("cannot be opened"), std::string::npos);
+    EXPECT_NE(err.find("cannot open"), std::string::npos) << err;
+    EXPECT_FALSE(LoadDemoSettings("/dev/zero", s, &err)) << "an endless file ends at the size limit";
+    EXPECT_NE(err.find("larger than"), std::string::npos) << err;
 }
 
 TEST_F(HostTest, QualityFollowsTheApplication) {

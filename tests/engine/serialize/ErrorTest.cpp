@@ -4,6 +4,7 @@
 #include "engine/core/Scene.h"
 #include "engine/serialize/ObjectReader.h"
 #include "engine/serialize/SerializeError.h"
+#include <chrono>
 
 using namespace engine;
 using namespace sertest;
@@ -67,6 +68,11 @@ const Case kCases[] = {
      "transform.position: expected a list of 3 numbers, got 2 values"},
     {"bad colour", R"(  { "id": "x", "components": [ { "type": "AllKinds", "tint": "#12345" } ] })", R"("#12345")",
      "bad colour"},
+    {"component index past the end", R"(  { "id": "x", "components": [ { "type": "AllKinds", "marker": { "ref": "ok", "index": 2147483647 } } ] })",
+     R"("ok")", "'ok' has no component at index 2147483647"},
+    {"call index past the end",
+     R"(  { "id": "x", "components": [ { "type": "AllKinds", "onFire": [ { "target": "ok", "component": "Marker", "method": "Hit", "index": 2147483647 } ] } ] })",
+     R"("ok")", "'ok' has no component at index 2147483647"},
     {"external reference in a file", R"(  { "id": "x", "components": [ { "type": "AllKinds", "other": { "external": 0 } } ] })",
      "0", "exist only in copies"},
 };
@@ -121,4 +127,18 @@ TEST_F(SerializeTest, DocumentShapeErrors) {
         EXPECT_EQ(scene->ObjectCount(), 0u);
         engine->UnloadScene(scene);
     }
+}
+
+// An object of 100 000 keys is read in one pass and fails at its first bad key (a scan per
+// key used to take seconds).
+TEST_F(SerializeTest, AnObjectOfManyKeysFailsAtOnce) {
+    std::string text = "{ \"objects\": [ { \"id\": \"x\", \"components\": [ { \"type\": \"AllKinds\"";
+    for (int i = 0; i < 100000; ++i) text += ", \"f" + std::to_string(i) + "\": 1";
+    text += " } ] } ] }";
+    const auto start = std::chrono::steady_clock::now();
+    Scene* scene = engine->CreateScene("many");
+    ReadResult r = ReadObjects(ParseJson(text, "many.json"), "many.json", scene);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);
+    EXPECT_NE(r.error.find("unknown field 'f0' on AllKinds"), std::string::npos) << r.error.substr(0, 200);
+    EXPECT_EQ(scene->ObjectCount(), 0u);
 }

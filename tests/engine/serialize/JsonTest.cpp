@@ -1,6 +1,8 @@
 // The JSON-with-comments reader: positions of values, comments, and located errors.
 #include "engine/serialize/Json.h"
 #include "engine/serialize/SerializeError.h"
+#include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -76,7 +78,54 @@ TEST(JsonTest, MalformedInputNamesLineAndColumn) {
 
 TEST(JsonTest, DeepNestingIsAnErrorNotACrash) {
     std::string deep(100000, '[');
-    EXPECT_THROW(ParseJson(deep, "deep.json"), SerializeError);
+    try {
+        ParseJson(deep, "deep.json");
+        ADD_FAILURE() << "parsed";
+    } catch (const SerializeError& e) {
+        EXPECT_EQ(e.Column(), JsonMaxDepth + 2);
+        EXPECT_NE(e.Reason().find("nested more than 200 levels"), std::string::npos) << e.what();
+    }
+    // At the limit it still reads.
+    std::string ok = std::string(JsonMaxDepth, '[') + std::string(JsonMaxDepth, ']');
+    EXPECT_NO_THROW(ParseJson(ok, "ok.json"));
+}
+
+// An object of very many keys reads in one pass: duplicate keys are looked up by hash, not
+// by a scan per key (100 000 keys used to take seconds).
+TEST(JsonTest, ObjectsOfManyKeysReadFastAndStillRefuseDuplicates) {
+    const int n = 100000;
+    std::string text = "{";
+    for (int i = 0; i < n; ++i) text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
+    const auto start = std::chrono::steady_clock::now();
+    JsonValue v = ParseJson(text + "}", "many.json");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(v.members.size(), static_cast<size_t>(n));
+    EXPECT_EQ(v.members.back().value.number, n - 1);
+    EXPECT_LT(seconds, 2.0);
+    // A duplicate far past the small-object scan is still found, at its own place.
+    try {
+        ParseJson(text + ",\"k31\": 0}", "dup.json");
+        ADD_FAILURE() << "parsed";
+    } catch (const SerializeError& e) {
+        EXPECT_NE(e.Reason().find("duplicate key \"k31\""), std::string::npos) << e.what();
+        EXPECT_EQ(e.Column(), static_cast<int>(text.size()) + 2);
+    }
+}
+
+TEST(JsonTest, FileReadsStopAtTheirLimit) {
+    std::string text, error;
+    // An endless device ends at the limit instead of never.
+    EXPECT_FALSE(ReadTextFile("/dev/zero", text, error, 1 << 20));
+    EXPECT_NE(error.find("larger than 1048576 bytes"), std::string::npos) << error;
+    EXPECT_TRUE(text.empty());
+    const std::string path = std::string(SKYCLIMB_TEST_BINARY_DIR) + "/limit.json";
+    std::ofstream(path) << std::string(100, 'x');
+    EXPECT_TRUE(ReadTextFile(path, text, error, 100)) << error;
+    EXPECT_EQ(text.size(), 100u);
+    EXPECT_FALSE(ReadTextFile(path, text, error, 99));
+    EXPECT_FALSE(ReadTextFile(SKYCLIMB_TEST_BINARY_DIR, text, error)) << "a folder is not a file";
+    EXPECT_FALSE(ReadTextFile(path + ".missing", text, error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
 
 TEST(JsonTest, WrittenTextParsesBackToTheSameValues) {
