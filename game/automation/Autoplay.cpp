@@ -34,6 +34,7 @@ using engine::Vector3;
 
 namespace {
 
+const char* const kAdClose = "AdOverlay/Close";
 const char* const kPlayButton = "HUD/MainMenuPanel/PlayButton";
 const char* const kRespawnButton = "HUD/LevelFailPanel/Window/Respawn";
 const char* const kMilestoneNext = "HUD/MilestonePanel/Window/Next";
@@ -295,9 +296,25 @@ void Autoplay::Shot(const std::string& name) {
     });
 }
 
-// Buttons on screen, as a player presses them: the free respawn after a death, Next on the
-// milestone and clue panels, Play in the main menu. True while one is being dealt with.
+// Buttons on screen, as a player presses them: the close button of an advert, the free
+// respawn after a death, Next on the milestone and clue panels, Play in the main menu.
+// True while one is being dealt with; while an advert covers the game, until it is closed.
 bool Autoplay::HandleScreens() {
+    GameObject* ad = FindPath("AdOverlay");
+    if (ad && ad->ActiveInHierarchy()) {
+        Release();
+        Vector2 at;
+        if (!TapPoint(kAdClose, at)) return true;  // not closable yet
+        if (seenButton_ != kAdClose) {
+            seenButton_ = kAdClose;
+            seenSince_ = Now();
+        } else if (Now() - seenSince_ >= kReaction) {
+            engine::Log::Info("Autoplay: closing the advert");
+            input_.Tap(at);
+            seenButton_.clear();
+        }
+        return true;
+    }
     for (const char* path : {kRespawnButton, kMilestoneNext, kClueNext, kPlayButton}) {
         Vector2 at;
         if (!TapPoint(path, at)) continue;
@@ -368,13 +385,23 @@ void Autoplay::Resync(ThirdPersonController* cc) {
             return;
         }
     }
-    if (pos.y < r->ground + 0.4f && GroundWaypoint(pos, recovery_)) {
+    if (BelowTheRoute(pos) && GroundWaypoint(pos, recovery_)) {
         engine::Log::Info("Autoplay: on the ground, heading back to {}", recovery_.platform);
         recovering_ = true;
         Begin(Step::Approach);
         return;
     }
     Begin(Step::Lost);
+}
+
+// On the grass, or on something lower than the entry platform (its stairs): the route is
+// got back to by the entry platform.
+bool Autoplay::BelowTheRoute(const Vector3& at) const {
+    const CourseRoute* r = route_.Get();
+    if (!r) return false;
+    if (at.y < r->ground + 0.4f) return true;
+    const RoutePlatform* e = r->entry.empty() ? nullptr : r->Platform(r->entry);
+    return e && at.y < e->top.y - 0.15f && !r->PlatformAt(at);
 }
 
 bool Autoplay::GroundWaypoint(const Vector3& at, RouteWaypoint& out) const {
@@ -495,6 +522,12 @@ void Autoplay::Drive(ThirdPersonController* cc) {
 
     const bool grounded = cc->isGrounded();
     const RouteWaypoint* w = Current();
+    if (!w && index_ < 0) {
+        // Not on the route yet: look again once the character stands somewhere.
+        Release();
+        if (stepTime_ > 0.5f) Resync(cc);
+        return;
+    }
     if (!w) {
         // Past the last move: the last milestone's checkpoint is where the route ends.
         if (!r->waypoints.empty()) {
@@ -707,7 +740,7 @@ void Autoplay::Drive(ThirdPersonController* cc) {
         }
         case Step::Lost: {
             // On something the route does not know: head for the move's start and look again.
-            if (grounded && (r->PlatformAt(pos) || pos.y < r->ground + 0.4f)) {
+            if (grounded && (r->PlatformAt(pos) || BelowTheRoute(pos))) {
                 Resync(cc);
                 if (step_ != Step::Lost) break;
             }

@@ -95,6 +95,7 @@ private:
     void Release();
     // The way towards `to` on the ground, around the entry platform when it is in the way.
     engine::Vector3 GroundWay(const engine::Vector3& at, const engine::Vector3& to) const;
+    bool BelowTheRoute(const engine::Vector3& at) const;
     // The jump from the ground back onto the entry platform.
     bool GroundWaypoint(const engine::Vector3& at, RouteWaypoint& out) const;
 

@@ -62,7 +62,7 @@ void AutoplayReadout::Finish(const std::string& summary) {
         // Leave the last readout on screen, then the summary under it.
         Draw();
         write_("\n");
-    } else if (!terminal_ && any_ && !(last_ == printed_)) {
+    } else if (!terminal_ && any_ && Format(last_) != Format(printed_)) {
         write_(Format(last_) + "\n");
     }
     write_(summary + "\n");

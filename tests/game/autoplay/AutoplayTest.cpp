@@ -137,7 +137,8 @@ TEST_F(AutoplayTest, GetsBackOntoTheCourseFromTheGround) {
     LoadGame();
     MakeBot();
     ASSERT_TRUE(Play(3.0f, [this] { return cc() != nullptr; }));
-    for (Vector3 spot : {Vector3(0, 0, -8), Vector3(9, 0, 2), Vector3(-1, 0, 9)}) {
+    // Behind the stairs, beside them, past the low steps' bases, and out on the grass.
+    for (Vector3 spot : {Vector3(0, 0, -8), Vector3(9, 0, 2), Vector3(-1, 0, 9), Vector3(-8, 0, -8), Vector3(20, 0, -5)}) {
         SCOPED_TRACE(testing::Message() << "from " << spot.x << ", " << spot.z);
         Place(spot);
         EXPECT_TRUE(Play(40.0f, [this] { return StandingOn() == "Step1_00"; })) << bot->Activity();
