@@ -15,9 +15,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The game in a window; without a display, the autoplay bot's climb headless (scripts/run.sh).
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target skyclimb
-	./$(BUILD)/app/skyclimb $(RUN_ARGS)
+	@bash scripts/run.sh $(BUILD) $(JOBS) $(RUN_ARGS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
