@@ -569,15 +569,17 @@ void Input::ClearInjected() {
 // ---- bindings ----
 
 bool Input::LoadBindings(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        Log::Error("{}: cannot open the input bindings file; using the default bindings", path);
+    // Read through the size-limited reader, so a device or a huge file cannot hang a start.
+    std::string error;
+    InputBindings parsed;
+    if (!InputBindings::ReadFile(path, InputBindings::Defaults(), parsed, error)) {
+        Log::Error("{}; using the default input bindings", error);
         ResetBindings();
         return false;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return LoadBindingsFromText(ss.str(), path);
+    S().bindings = std::move(parsed);
+    S().warned.clear();
+    return true;
 }
 
 bool Input::LoadBindingsFromText(const std::string& text, const std::string& source) {
