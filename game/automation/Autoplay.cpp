@@ -228,7 +228,10 @@ void Autoplay::Tick() {
         return;
     }
     if (input_.Busy()) return;  // a tap is being played
-    if (HandleScreens()) return;
+    if (HandleScreens()) {
+        busySeen_ = false;  // a hazard's rest seen before the screen came up is not waited out
+        return;
+    }
     Drive(gc ? gc->currentController.Get() : nullptr);
 }
 
