@@ -5,14 +5,15 @@
 # BUILD/autoplay/screenshots.
 #
 #   scripts/run.sh BUILD JOBS [GAME ARGS...]     (the game's arguments go to the window only)
-# AUTOPLAY_SPEED paces the bot's climb (times real time, default 10).
+# AUTOPLAY_SPEED paces the bot's climb (times real time, default 10); AUTOPLAY_OUT is the
+# folder of its data and screenshots (default BUILD/autoplay).
 set -uo pipefail
 
 build="${1:?usage: scripts/run.sh BUILD JOBS [ARGS...]}"
 jobs="${2:-2}"
 shift 2 || shift $#
 game="$build/app/skyclimb"
-out="$(cd "$build" 2>/dev/null && pwd || echo "$build")/autoplay"
+out="${AUTOPLAY_OUT:-$(cd "$build" 2>/dev/null && pwd || echo "$build")/autoplay}"
 
 build_game() {
     cmake --build "$build" -j "$jobs" --target skyclimb || exit $?
