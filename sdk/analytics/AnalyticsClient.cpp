@@ -69,7 +69,7 @@ void AnalyticsClient::Initialize() {
     initialized_ = true;
     detail::AnalyticsLog().Start(DataDir(), detail::SessionId());
     Log::Info("Analytics: started; events go to {}", detail::AnalyticsLog().Path());
-    detail::ServiceThread().Post([this] { ReadRemoteConfig(); });
+    detail::ServiceThread().Post([this] { ReadRemoteConfig(true); });
     nextRemoteCheck_ = SteadySeconds() + RemoteCheckSeconds;
 }
 
@@ -143,13 +143,13 @@ bool AnalyticsClient::ParseRemoteConfig(const std::string& text, const std::stri
     return true;
 }
 
-void AnalyticsClient::ReadRemoteConfig() {
+void AnalyticsClient::ReadRemoteConfig(bool force) {
     const std::string path = RemoteConfigPath();
     struct stat st{};
     const bool exists = !path.empty() && ::stat(path.c_str(), &st) == 0;
     const long long stamp = exists ? static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec + st.st_size : 0;
     const bool first = lastRemoteStamp_ < 0;
-    if (!first && stamp == lastRemoteStamp_ && exists == lastRemoteSeen_) return;
+    if (!force && !first && stamp == lastRemoteStamp_ && exists == lastRemoteSeen_) return;
     lastRemoteStamp_ = stamp;
 
     std::map<std::string, std::string> values;
@@ -204,7 +204,11 @@ void AnalyticsClient::Tick() {
     const double now = SteadySeconds();
     if (now < nextRemoteCheck_) return;
     nextRemoteCheck_ = now + RemoteCheckSeconds;
-    detail::ServiceThread().Post([this] { ReadRemoteConfig(); });
+    detail::ServiceThread().Post([this] { ReadRemoteConfig(false); });
+}
+
+void AnalyticsClient::RefreshRemoteConfig() {
+    detail::ServiceThread().Post([this] { ReadRemoteConfig(true); });
 }
 
 void AnalyticsClient::Flush() { detail::AnalyticsLog().Flush(); }

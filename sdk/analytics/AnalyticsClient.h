@@ -67,13 +67,16 @@ public:
     // Checks the remote-configuration file for a change (the engine calls it each frame;
     // it looks at most every `RemoteCheckSeconds` of real time).
     void Tick();
+    // Reads the remote-configuration file again now (on the services' thread).
+    void RefreshRemoteConfig();
     static constexpr double RemoteCheckSeconds = 3.0;
     // Back to the state before Initialize, with no handlers (tests).
     void ResetForTesting();
 
 private:
     AnalyticsClient() = default;
-    void ReadRemoteConfig();  // on the services' thread
+    // On the services' thread; unless forced, only when the file's time or size changed.
+    void ReadRemoteConfig(bool force);
     void Add(const char* kind, std::string name, bool hasValue, double value, nlohmann::ordered_json fields);
 
     bool initialized_ = false;

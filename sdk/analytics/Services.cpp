@@ -3,6 +3,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "sdk/analytics/AnalyticsClient.h"
+#include "sdk/analytics/AppAnalytics.h"
+#include "sdk/analytics/AttributionClient.h"
 #include <random>
 
 namespace sdk::analytics {
@@ -40,12 +42,6 @@ public:
         if (paused) FlushAll();
     }
     void Quit() override { FlushAll(); }
-
-private:
-    static void FlushAll() {
-        detail::AnalyticsLog().Flush();
-        detail::AttributionLog().Flush();
-    }
 };
 
 [[maybe_unused]] const bool registered = [] {
@@ -66,6 +62,24 @@ std::string DataDir() {
         if (!DirValue().empty()) return DirValue();
     }
     return engine::Paths::DataDir();
+}
+
+void FlushAll() {
+    detail::AnalyticsLog().Flush();
+    detail::AttributionLog().Flush();
+}
+
+void WaitForIdle() { detail::ServiceThread().WaitForIdle(); }
+
+void ResetForTesting() {
+    AnalyticsClient::Instance().ResetForTesting();
+    AppAnalytics::Instance().ResetForTesting();
+    AttributionClient::Instance().ResetForTesting();
+    detail::ServiceThread().WaitForIdle();
+    detail::DropMain();
+    detail::AnalyticsLog().Reset();
+    detail::AttributionLog().Reset();
+    SetDataDir("");
 }
 
 // ---------------------------------------------------------------- Worker

@@ -17,6 +17,14 @@ namespace sdk::analytics {
 void SetDataDir(const std::string& dir);
 std::string DataDir();
 
+// Writes every queued record of both files now.
+void FlushAll();
+// Waits until the services' thread has run everything asked of it so far (tests).
+void WaitForIdle();
+// Every service back to its state before start-up, the record files closed and the data
+// folder back to the default (tests).
+void ResetForTesting();
+
 // A thread that runs tasks one at a time, in order.
 class Worker {
 public:
