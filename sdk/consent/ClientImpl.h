@@ -56,7 +56,9 @@ private:
 
     std::mutex mainMutex_;
     std::vector<std::function<void()>> main_;
-    bool saveFailureLogged_ = false;
+
+public:
+    bool saveFailureLogged = false;  // one line per run when the answer cannot be kept
 };
 
 }  // namespace sdk::consent

@@ -302,8 +302,8 @@ bool ConsentInformation::Impl::SaveState() {
         if (!why.empty()) fs::remove(tmp, ec);
     }
     if (!why.empty()) {
-        if (!saveFailureLogged_) Log::Warning("Consent: the answer cannot be kept for the next run ({})", why);
-        saveFailureLogged_ = true;
+        if (!saveFailureLogged) Log::Warning("Consent: the answer cannot be kept for the next run ({})", why);
+        saveFailureLogged = true;
         return false;
     }
     return true;
@@ -475,6 +475,7 @@ void ConsentInformation::ResetForTesting() {
     impl_->dataDir.clear();
     impl_->privacyPolicyUrl.clear();
     impl_->underAge = false;
+    impl_->saveFailureLogged = false;
     std::lock_guard o(OverrideMutex());
     OverrideValue().clear();
 }
