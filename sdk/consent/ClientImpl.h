@@ -32,6 +32,7 @@ struct ConsentInformation::Impl {
     std::string answeredRegion;  // stateMutex
     std::string region = "other";
     std::string deviceId;
+    bool deviceIdUnsaved = false;  // made up this run, not yet in consent.json
     std::string dataDir;         // empty: the engine's data folder
     std::string privacyPolicyUrl;
     bool underAge = false;  // the request was tagged as from a user under the age of consent

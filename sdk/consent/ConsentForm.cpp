@@ -74,12 +74,12 @@ ui::Text* AddText(GameObject* go, const std::string& text, int size, ui::TextAnc
 }
 
 ui::Button* AddButton(const char* name, GameObject* parent, Vector2 pos, const char* sprite, const std::string& label,
-                      std::function<void()> onClick) {
+                      std::function<void()> onClick, int fontSize = 36) {
     GameObject* go = Node(name, parent, pos, {320, 110});
     AddImage(go, sprite);
     ui::Button* b = go->AddComponent<ui::Button>();
     GameObject* text = Node("Label", go, {0, 4}, {300, 90});
-    AddText(text, label, 36, ui::TextAnchor::MiddleCenter, Color::White(), true);
+    AddText(text, label, fontSize, ui::TextAnchor::MiddleCenter, Color::White(), true);
     b->onClick.AddListener(std::move(onClick));
     return b;
 }
@@ -167,7 +167,7 @@ void BuildDialog(Mode mode, const std::string& privacyPolicyUrl, CompletionHandl
         Choices none{false, false};
         Finish(&none);
     });
-    AddButton("Manage", main, {345, -140}, "ButtonPurple", "Manage options", [] { ShowView(true); });
+    AddButton("Manage", main, {345, -140}, "ButtonPurple", "Manage options", [] { ShowView(true); }, 31);
 
     if (!privacyPolicyUrl.empty()) {
         GameObject* link = Node("PrivacyLink", main, {0, -275}, {420, 60});

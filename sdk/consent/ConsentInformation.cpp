@@ -67,10 +67,13 @@ std::string HashedId(const std::string& seed) {
     return fmt::format("{:016X}{:016X}", a, b);
 }
 
-std::string NewDeviceId() {
+// This machine's id, hashed; a random one (to be kept) where the machine has none.
+std::string NewDeviceId(bool& random) {
     std::ifstream in("/etc/machine-id");
     std::string machine;
+    random = false;
     if (in && std::getline(in, machine) && machine.size() >= 16) return HashedId(machine);
+    random = true;
     std::random_device rd;
     return fmt::format("{:08X}{:08X}{:08X}{:08X}", rd(), rd(), rd(), rd());
 }
@@ -262,7 +265,11 @@ void ConsentInformation::Impl::LoadState() {
     }
     std::lock_guard lock(stateMutex);
     if (!id.empty()) deviceId = id;
-    if (deviceId.empty()) deviceId = NewDeviceId();
+    if (deviceId.empty()) {
+        bool random = false;
+        deviceId = NewDeviceId(random);
+        deviceIdUnsaved = random;
+    }
     answered = hasAnswer;
     choices = hasAnswer ? c : Choices{};
     answeredRegion = answerRegion;
@@ -370,7 +377,16 @@ void ConsentInformation::Update(RequestParameters parameters, CompletionHandler 
         ConsentStatus s = !required ? ConsentStatus::NotRequired : answered ? ConsentStatus::Obtained : ConsentStatus::Required;
         impl->formAvailable = settings.formAvailable;
         impl->status = static_cast<int>(s);
-        impl->SaveState();  // keeps the device id from the first run on
+        // A made-up device id is kept from the first run on; one from the machine needs no keeping.
+        bool unsaved;
+        {
+            std::lock_guard lock(impl->stateMutex);
+            unsaved = impl->deviceIdUnsaved;
+        }
+        if (unsaved && impl->SaveState()) {
+            std::lock_guard lock(impl->stateMutex);
+            impl->deviceIdUnsaved = false;
+        }
         Log::Info("Consent: region {}: {}", region, StatusName(s));
         if (done) done(nullptr);
     });
@@ -476,6 +492,7 @@ void ConsentInformation::ResetForTesting() {
     impl_->privacyPolicyUrl.clear();
     impl_->underAge = false;
     impl_->saveFailureLogged = false;
+    impl_->deviceIdUnsaved = false;
     std::lock_guard o(OverrideMutex());
     OverrideValue().clear();
 }
