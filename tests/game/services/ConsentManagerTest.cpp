@@ -18,13 +18,17 @@ protected:
         return go->AddComponent<UMPConsentManager>();
     }
     void Listen() {
-        UMPConsentManager::consentCallback.AddListener([this](int s) { reports.push_back(s); });
+        UMPConsentManager::consentCallback.AddListener([this](int s) {
+            reports.push_back(s);
+            reportedOn = std::this_thread::get_id();
+        });
     }
     // Frames until a report arrives (or the form is up, when `untilForm`).
     bool Settle(bool untilForm = false) {
         return FramesUntil([&] { return !reports.empty() || (untilForm && ConsentForm::OnScreen()); });
     }
     std::vector<int> reports;
+    std::thread::id reportedOn;
 };
 
 TEST_F(ConsentManagerTest, StatusReportedForEachRegionAndFailure) {
@@ -55,9 +59,9 @@ TEST_F(ConsentManagerTest, StatusReportedForEachRegionAndFailure) {
         Manager();
         Frame();  // start: the request goes to the client
         ConsentInformation::Instance().WaitForIdle();
-        EXPECT_TRUE(reports.empty()) << "reported only by the next frame step";
-        Frame();
+        Frame();  // the update has answered: this frame's step reports, on the main thread
         ASSERT_EQ(reports, std::vector<int>{c.reported});
+        EXPECT_EQ(reportedOn, std::this_thread::get_id());
         EXPECT_EQ(SaveManager::IsGDPRArea(), c.gdprArea);
         EXPECT_EQ(ConsentForm::OnScreen(), nullptr);
         EXPECT_TRUE(log.Contains("KX >> GetConsent"));
