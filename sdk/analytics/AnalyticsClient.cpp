@@ -2,6 +2,7 @@
 #include "engine/core/Log.h"
 #include "engine/serialize/Json.h"
 #include "engine/serialize/SerializeError.h"
+#include "sdk/analytics/CrashReporter.h"
 #include "sdk/analytics/Redact.h"
 #include "sdk/analytics/Services.h"
 #include <chrono>
@@ -74,6 +75,7 @@ void AnalyticsClient::Initialize() {
 }
 
 void AnalyticsClient::Add(const char* kind, std::string name, bool hasValue, double value, nlohmann::ordered_json fields) {
+    CrashReporter::Breadcrumb(kind, name);
     Record r;
     r.source = "product";
     r.kind = kind;

@@ -29,6 +29,15 @@ std::atomic<int> g_crashing{0};
 alignas(16) char g_altStack[64 * 1024];
 char g_tail[8192];
 
+// The last events, written by whoever sends them and read by the handler: a slot's
+// length is zero while it is being written.
+struct Crumb {
+    std::atomic<uint32_t> length{0};
+    char text[120];
+};
+Crumb g_crumbs[CrashReporter::Breadcrumbs];
+std::atomic<uint32_t> g_nextCrumb{0};
+
 // ---- async-signal-safe output ----
 void PutLen(int fd, const char* s, size_t n) {
     while (n > 0) {
@@ -110,6 +119,19 @@ void PutLogTail(int fd) {
     if (g_tail[n - 1] != '\n') Put(fd, "\n");
 }
 
+void PutBreadcrumbs(int fd) {
+    const uint32_t next = g_nextCrumb.load(std::memory_order_acquire);
+    const uint32_t count = next < CrashReporter::Breadcrumbs ? next : CrashReporter::Breadcrumbs;
+    if (count == 0) Put(fd, "(none)\n");
+    for (uint32_t i = next - count; i != next; ++i) {
+        const Crumb& c = g_crumbs[i % CrashReporter::Breadcrumbs];
+        const uint32_t n = c.length.load(std::memory_order_acquire);
+        if (n == 0) continue;
+        PutLen(fd, c.text, n);
+        Put(fd, "\n");
+    }
+}
+
 void Handler(int sig, siginfo_t* info, void*) {
     if (g_crashing.exchange(1) == 0) {
         char path[2200];
@@ -138,6 +160,8 @@ void Handler(int sig, siginfo_t* info, void*) {
             void* frames[64];
             int n = ::backtrace(frames, 64);
             ::backtrace_symbols_fd(frames, n, fd);
+            Put(fd, "last events:\n");
+            PutBreadcrumbs(fd);
             Put(fd, "last log lines:\n");
             PutLogTail(fd);
             ::close(fd);
@@ -199,6 +223,17 @@ bool CrashReporter::Install(const std::string& folder, const std::string& versio
 }
 
 bool CrashReporter::Installed() { return g_installed.load(); }
+
+void CrashReporter::Breadcrumb(const char* kind, const std::string& name) {
+    Crumb& c = g_crumbs[g_nextCrumb.fetch_add(1, std::memory_order_acq_rel) % Breadcrumbs];
+    c.length.store(0, std::memory_order_release);
+    size_t n = 0;
+    for (const char* k = kind; *k && n < sizeof c.text - 1; ++k) c.text[n++] = *k;
+    if (n < sizeof c.text) c.text[n++] = ' ';
+    const size_t take = std::min(name.size(), sizeof c.text - n);
+    std::memcpy(c.text + n, name.data(), take);
+    c.length.store(static_cast<uint32_t>(n + take), std::memory_order_release);
+}
 
 std::vector<CrashReporter::Report> CrashReporter::PendingReports(const std::string& folder) {
     std::vector<Report> out;

@@ -1,10 +1,10 @@
 #pragma once
 // The crash reporter: once installed, a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 // SIGABRT, SIGTRAP, SIGSYS) writes crash-<seconds>-<pid>.txt to the data folder — the
-// signal, the version, a backtrace and the last lines of the log file — using only calls
-// that are safe inside a signal handler, then lets the signal end the process as it would
-// have. The next run finds the reports (PendingReports), mentions them and marks them
-// reported.
+// signal, the version, a backtrace, the last analytics events and the last lines of the
+// log file — using only calls that are safe inside a signal handler, then lets the signal
+// end the process as it would have. The next run finds the reports (PendingReports),
+// mentions them and marks them reported.
 #include <string>
 #include <vector>
 
@@ -29,6 +29,11 @@ public:
     static void MarkReported(const Report& report);
     static constexpr int KeepReported = 5;
     static constexpr int LogLines = 40;
+
+    // Keeps "<kind> <name>" of an event for the next report (the last Breadcrumbs are
+    // kept; cheap enough for every event).
+    static void Breadcrumb(const char* kind, const std::string& name);
+    static constexpr int Breadcrumbs = 32;
 
     static const char* SignalName(int signal);
 };

@@ -180,17 +180,17 @@ void BuildDialog(Mode mode, const std::string& privacyPolicyUrl, CompletionHandl
     // privacy-options form, which keeps the answer as it was).
     GameObject* options = Node("Options", window, {0, 0}, {1100, 720});
     const Choices current = ConsentInformation::Instance().GetChoices();
-    g_dialog.adsToggle = Ref<ui::Toggle>(AddSwitch("Ads", options, 70, "Personalised adverts", current.personalisedAds));
+    g_dialog.adsToggle = Ref<ui::Toggle>(AddSwitch("Ads", options, 85, "Personalised adverts", current.personalisedAds));
     if (underAge) g_dialog.adsToggle->SetInteractable(false);
-    g_dialog.analyticsToggle = Ref<ui::Toggle>(AddSwitch("Analytics", options, -40, "Play statistics", current.analytics));
-    AddButton("Save", options, {-190, -160}, "ButtonGreen", "Save choices", [] {
+    g_dialog.analyticsToggle = Ref<ui::Toggle>(AddSwitch("Analytics", options, -25, "Play statistics", current.analytics));
+    AddButton("Save", options, {-190, -200}, "ButtonGreen", "Save choices", [] {
         Choices c = SwitchChoices();
         Finish(&c);
     });
     if (mode == Mode::Consent)
-        AddButton("Close", options, {190, -160}, "ButtonBlue", "Back", [] { ShowView(false); });
+        AddButton("Close", options, {190, -200}, "ButtonBlue", "Back", [] { ShowView(false); });
     else
-        AddButton("Close", options, {190, -160}, "ButtonBlue", "Close", [] { Finish(nullptr); });
+        AddButton("Close", options, {190, -200}, "ButtonBlue", "Close", [] { Finish(nullptr); });
 
     g_dialog.root = Ref<GameObject>(root);
     g_dialog.main = Ref<GameObject>(main);

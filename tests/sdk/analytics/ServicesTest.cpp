@@ -208,6 +208,7 @@ TEST_F(AnalyticsServicesTest, AFatalSignalLeavesACrashReportForTheNextStart) {
         if (child == 0) {
             Log::SetConsoleEnabled(false);
             CrashReporter::Install(dir, "9.9.9-test", logFile);
+            CrashReporter::Breadcrumb("design", "Gameplay:Milestone2:Started");
             ::raise(sig);
             _exit(0);  // not reached
         }
@@ -225,7 +226,8 @@ TEST_F(AnalyticsServicesTest, AFatalSignalLeavesACrashReportForTheNextStart) {
     std::ifstream in(reports[0].path);
     std::stringstream text;
     text << in.rdbuf();
-    for (const char* part : {"version: 9.9.9-test", "backtrace:\n", "last log lines:\n", "KX >> the line before the crash"})
+    for (const char* part : {"version: 9.9.9-test", "backtrace:\n", "last events:\n", "design Gameplay:Milestone2:Started\n",
+                             "last log lines:\n", "KX >> the line before the crash"})
         EXPECT_NE(text.str().find(part), std::string::npos) << part;
     EXPECT_EQ(reports[0].version, "9.9.9-test");
 
