@@ -25,6 +25,9 @@
 #include "game/gameplay/GameController.h"
 #include "game/gameplay/character/ThirdPersonController.h"
 #include "game/ui/NotificationCanvas.h"
+#include "sdk/ads/MobileAds.h"
+#include "sdk/analytics/Services.h"
+#include "sdk/consent/ConsentInformation.h"
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <cstdio>
@@ -53,6 +56,7 @@ struct Options {
     bool play = false;
     std::string script;
     uint64_t seed = 0;
+    std::string consentRegion;
     bool autoplay = false;
     double autoplayLimit = 900;
     std::string autoplayShots;
@@ -86,25 +90,12 @@ void PrintLine(const std::string& line) {
     std::fflush(stdout);
 }
 
-// Drives the scenes from the app: the start-up scene hands over to the game scene behind
-// the loading screen (the game scene's own entry decides between menu and play), and R
-// revives a dead player (a debug key).
+// The app's debug key: R revives a dead player. The start-up scene's own driver obtains
+// consent, starts the services and loads the game scene.
 class AppDriver final : public engine::Behaviour {
     ENGINE_COMPONENT(AppDriver)
 public:
     void OnFrame() override {
-        engine::Scene* active = engine::SceneManager::GetActiveScene();
-        const int index = active ? active->BuildIndex() : -1;
-        if (index == 0 && !gameRequested_) {
-            gameRequested_ = true;
-            engine::Prefs::SetInt("IsRestart", 0);  // a new run never resumes a restart
-            // The remote configuration's in-app default: the opening cutscene may play.
-            game::SaveManager::SetCanShowCutscene(1);
-            if (game::NotificationCanvas* nc = game::NotificationCanvas::Instance())
-                nc->ChangeScene(1, game::LoadingType::Loading, 1.0f, true);
-            else if (!engine::SceneManager::LoadScene(1))
-                engine::Log::Error("The game scene did not load");
-        }
         if (engine::Input::GetKeyDown(engine::KeyCode::R)) Revive();
     }
 
@@ -117,7 +108,6 @@ private:
         engine::Log::Info("Debug revive");
         gc->PlayerRevive(false);
     }
-    bool gameRequested_ = false;
 };
 
 // The start-up scene, then the game scene; false when the build list or a scene fails.
@@ -145,6 +135,8 @@ int Main(int argc, char** argv) {
     app.add_option("--speed", o.speed, "Headless: pace the run to this many times real time (default: as fast as possible)")
         ->check(Finite)
         ->check(CLI::Range(0.01f, 1000.0f));
+    app.add_option("--consent-region", o.consentRegion,
+                   "Where consent is asked for: EEA, UK, CH or other (default: consent-settings.json in the data folder, else other)");
     app.add_option("--data-dir", o.dataDir, "Folder for the save store and the log (default: $XDG_DATA_HOME/skyclimb)");
     app.add_option("--screenshot", o.screenshot, "Write a PNG of the frame drawn at --at seconds, then quit");
     app.add_option("--at", o.at, "Game time of the screenshot in seconds (default 1)")
@@ -215,6 +207,7 @@ int Main(int argc, char** argv) {
     if (seed->count() > 0) engine::Random::SetSeed(o.seed);
 
     if (!o.dataDir.empty()) engine::Paths::SetDataDir(o.dataDir);
+    if (!o.consentRegion.empty()) sdk::consent::ConsentInformation::SetRegionOverride(o.consentRegion);
     std::string reason;
     if (engine::Paths::EnsureDataDir(&reason)) engine::Log::OpenFile(engine::Paths::LogFilePath());
     else engine::Log::Warning("No data folder ({}); the log stays on the console", reason);
@@ -255,7 +248,13 @@ int Main(int argc, char** argv) {
             } else {
                 // The game scene opens play instead of the menu, as after a press of Play.
                 if (o.play) engine::Prefs::SetInt("IsGameplay", 1);
-                if (o.headless) engine::SceneManager::SetWaitForParse(true);
+                if (o.headless) {
+                    // Fixed-step runs load scenes and get advert answers at fixed game times.
+                    engine::SceneManager::SetWaitForParse(true);
+                    sdk::ads::MobileAds::SetWaitForAnswers(true);
+                    sdk::consent::ConsentInformation::SetWaitForAnswers(true);
+                    sdk::analytics::SetWaitForAnswers(true);
+                }
                 if (runner) {
                     runner->SetScreenshotter([&host](const std::string& path, std::function<void(bool, const std::string&)> done) {
                         host.RequestScreenshotNextFrame(path, std::move(done));

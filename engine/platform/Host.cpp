@@ -173,6 +173,7 @@ void Host::PumpEvents() {
         input::HandleSdlEvent(e);
         switch (e.type) {
             case SDL_QUIT: RequestQuit(); break;
+            case SDL_APP_LOWMEMORY: Application::RaiseLowMemory(); break;
             case SDL_WINDOWEVENT: HandleWindowEvent(e.window.event); break;
             case SDL_KEYDOWN:
                 if (e.key.keysym.sym == SDLK_F11 && !e.key.repeat) ToggleFullscreen();

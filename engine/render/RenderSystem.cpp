@@ -97,6 +97,9 @@ void RenderSystem::CollectVisible(const Camera& camera, VisibleSet& out) const {
     const Vector3 camPos = camera.transform->Position();
     const Vector3 forward = camera.transform->Forward();
     const unsigned mask = static_cast<unsigned>(camera.cullingMask);
+    // Lower quality levels draw less far: the far plane and layer distances shrink.
+    const float drawScale = std::clamp(QualitySettings::DrawDistanceScale(), 0.05f, 1.0f);
+    const float drawDistance = camera.farClipPlane * drawScale;
     std::vector<DrawItem> draws;
     for (Renderer* r : renderers_) {
         GameObject* go = r->gameObject;
@@ -108,7 +111,11 @@ void RenderSystem::CollectVisible(const Camera& camera, VisibleSet& out) const {
             continue;
         }
         const Bounds b = r->WorldBounds();
-        const float limit = camera.layerCullDistances[static_cast<size_t>(layer)];
+        const float limit = camera.layerCullDistances[static_cast<size_t>(layer)] * drawScale;
+        if (drawScale < 1.0f && glm::length(b.center - camPos) - glm::length(b.extents) > drawDistance) {
+            ++out.culledByDistance;
+            continue;
+        }
         if (limit > 0.0f) {
             float d = camera.layerCullSpherical ? glm::length(b.center - camPos) : glm::dot(b.center - camPos, forward);
             if (d > limit) {

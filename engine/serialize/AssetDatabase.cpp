@@ -122,6 +122,7 @@ Asset* AssetDatabase::Add(const std::string& name, std::unique_ptr<Asset> asset)
     asset->name = name;
     Asset* raw = asset.get();
     assets_[name] = std::move(asset);
+    fileAssets_.erase(name);
     return raw;
 }
 
@@ -166,6 +167,7 @@ Asset* AssetDatabase::LoadAssetFile(const std::string& name, const std::string& 
         assets_.erase(name);
         throw;
     }
+    fileAssets_.insert(name);
     return raw;
 }
 
@@ -221,6 +223,76 @@ std::string AssetDatabase::PrefabNameOf(const GameObject* go) const {
 
 bool AssetDatabase::IsTemplate(const GameObject* go) const {
     return go && templates_ && go->GetScene() == templates_.get();
+}
+
+// ---------------------------------------------------------------- unloading
+
+namespace {
+// Collects the assets named by reference fields, through lists and nested structs.
+class AssetRefCollector final : public FieldVisitor {
+public:
+    std::set<const Asset*> found;
+    void Value(const char*, bool&) override {}
+    void Value(const char*, int&) override {}
+    void Value(const char*, float&) override {}
+    void Value(const char*, double&) override {}
+    void Value(const char*, std::string&) override {}
+    void Value(const char*, Vector2&) override {}
+    void Value(const char*, Vector3&) override {}
+    void Value(const char*, Vector4&) override {}
+    void Value(const char*, Quaternion&) override {}
+    void Value(const char*, Color&) override {}
+    void Enum(const char*, int&, const EnumInfo*) override {}
+    void Reference(const char*, RefSlot& slot) override {
+        if (slot.kind != RefKind::Asset || !slot.get) return;
+        if (auto* a = dynamic_cast<const Asset*>(slot.get())) found.insert(a);
+    }
+    void Array(const char*, ArrayAccess& array) override {
+        const size_t n = array.size();
+        for (size_t i = 0; i < n; ++i) array.element(i, *this);
+    }
+    void Struct(const char*, StructAccess& s) override { s.visit(*this); }
+    void Listeners(const char*, PersistentListeners&) override {}
+};
+}  // namespace
+
+size_t AssetDatabase::UnloadUnusedAssets() {
+    AssetRefCollector refs;
+    auto visitObject = [&](GameObject* go) {
+        for (const auto& c : go->Components()) c->VisitFields(refs);
+    };
+    for (GameObject* go : Engine::Current().AllGameObjects()) visitObject(go);
+    if (templates_)
+        for (GameObject* go : templates_->AllObjects()) visitObject(go);
+
+    // Kept: what objects name, what code added, and everything those assets name in turn.
+    std::set<const Asset*> kept;
+    std::vector<Asset*> pending;
+    auto keep = [&](const Asset* a) {
+        if (kept.insert(a).second) pending.push_back(const_cast<Asset*>(a));
+    };
+    for (const Asset* a : refs.found) keep(a);
+    for (auto& [name, owned] : assets_)
+        if (!fileAssets_.count(name)) keep(owned.get());
+    while (!pending.empty()) {
+        Asset* a = pending.back();
+        pending.pop_back();
+        AssetRefCollector inner;
+        a->VisitFields(inner);
+        for (const Asset* b : inner.found) keep(b);
+    }
+
+    size_t freed = 0;
+    for (auto it = assets_.begin(); it != assets_.end();) {
+        if (fileAssets_.count(it->first) && !kept.count(it->second.get())) {
+            fileAssets_.erase(it->first);
+            it = assets_.erase(it);
+            ++freed;
+        } else {
+            ++it;
+        }
+    }
+    return freed;
 }
 
 }  // namespace engine

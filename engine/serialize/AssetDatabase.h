@@ -69,6 +69,15 @@ public:
     // True for every object of a template (root or below).
     bool IsTemplate(const GameObject* go) const;
 
+    // Frees the data assets read from files (textures, meshes, materials, ...) that
+    // nothing references: no serialized field of an object in a loaded scene, of an
+    // object kept across loads or of a prefab template, and no field of an asset that is
+    // itself kept. Assets added in code are kept (there is no file to read them back
+    // from). A freed asset is read again from its file when next asked for. Objects that
+    // an asynchronous load is still building are not seen: call it between loads.
+    // Returns how many were freed.
+    size_t UnloadUnusedAssets();
+
 private:
     Asset* LoadAssetFile(const std::string& name, const std::string& path);
     Scene* TemplateScene();
@@ -78,6 +87,7 @@ private:
     std::map<std::pair<std::string, std::string>, std::string> foundFiles_;
 
     std::map<std::string, std::unique_ptr<Asset>> assets_;
+    std::set<std::string> fileAssets_;  // names of the assets read from files
 
     std::unique_ptr<Scene> templates_;
     GameObject* holder_ = nullptr;  // inactive root every template hangs under

@@ -1,4 +1,6 @@
 #include "game/ui/SettingsPanelHandler.h"
+#include "game/services/EventManager.h"
+#include "game/services/UMPConsentManager.h"
 #include "engine/application/Application.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/prefs/Prefs.h"
@@ -136,11 +138,29 @@ void SettingsPanelHandler::PrivacyPolicyBtnClick() {
 }
 
 // Withdrawing consent is offered by the consent manager; the button only clicks for now.
-void SettingsPanelHandler::WithdrawnBtnClick() { PlayClick(); }
+// Withdrawing consent resets the consent answer; the next start asks again.
+void SettingsPanelHandler::WithdrawnBtnClick() {
+    PlayClick();
+    if (UMPConsentManager* cm = UMPConsentManager::Instance.Get()) {
+        cm->WihtdrawConsent();
+        SaveManager::SaveConsentStatus(0);
+        if (EventManager* em = EventManager::Instance()) em->InitializeFirebase();
+    }
+}
+
+// The privacy options form: the player changes the answer given.
+void SettingsPanelHandler::PrivacyOptionsBtnClick() {
+    PlayClick();
+    if (UMPConsentManager* cm = UMPConsentManager::Instance.Get())
+        cm->WihtdrawConsent([](int status) {
+            if (status >= 0) SaveManager::SaveConsentStatus(status);
+        });
+}
 
 ENGINE_REGISTER_TYPE(SettingsPanelHandler)
     .Method("PrivacyPolicyBtnClick", &SettingsPanelHandler::PrivacyPolicyBtnClick)
     .Method("WithdrawnBtnClick", &SettingsPanelHandler::WithdrawnBtnClick)
+    .Method("PrivacyOptionsBtnClick", &SettingsPanelHandler::PrivacyOptionsBtnClick)
     .Method("UpdateHaptic", &SettingsPanelHandler::UpdateHaptic);
 
 }  // namespace game

@@ -33,6 +33,7 @@ public:
 
     void PrivacyPolicyBtnClick();
     void WithdrawnBtnClick();
+    void PrivacyOptionsBtnClick();
     void UpdateHaptic();
 
     // "{0}%" of value / maximum × 100, truncated towards zero.

@@ -47,6 +47,10 @@ public:
     static void Reset();
     // Tests: waits until the worker has no job that is due (or the timeout passes).
     static bool WaitUntilIdle(int timeoutMs = 2000);
+    // With this on (runs on a fixed time step), a frame in which answers have fallen due
+    // waits for the worker however long it takes, so they land at the same engine time
+    // under any machine load; otherwise it waits at most 100 ms.
+    static void SetWaitForAnswers(bool on);
 };
 
 }  // namespace sdk::ads

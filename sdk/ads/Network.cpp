@@ -73,7 +73,12 @@ public:
         now_ = std::max(now_, t);
         if (jobs_.empty() || earliest_ > now_) return;
         wake_.notify_all();
-        idle_.wait_for(lock, std::chrono::milliseconds(100), [this] { return !running_ && !HasDueLocked(); });
+        idle_.wait_for(lock, std::chrono::milliseconds(waitAll_ ? 10000 : 100),
+                       [this] { return !running_ && !HasDueLocked(); });
+    }
+    void SetWaitAll(bool on) {
+        std::lock_guard lock(mutex_);
+        waitAll_ = on;
     }
     double Now() {
         std::lock_guard lock(mutex_);
@@ -94,6 +99,7 @@ public:
     }
 
 private:
+    bool waitAll_ = false;
     struct Job {
         uint64_t generation;
         double due;
@@ -335,4 +341,8 @@ void MobileAds::Reset() {
 
 bool MobileAds::WaitUntilIdle(int timeoutMs) { return Worker::Get().WaitUntilIdle(timeoutMs); }
 
+}  // namespace sdk::ads
+
+namespace sdk::ads {
+void MobileAds::SetWaitForAnswers(bool on) { Worker::Get().SetWaitAll(on); }
 }  // namespace sdk::ads

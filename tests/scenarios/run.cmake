@@ -73,6 +73,7 @@ function(read_log dir out_var)
   set(result "")
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^\\[[0-9: .-]+\\] " "" line "${line}")
+    string(REPLACE "${dir}" "<data>" line "${line}")  # each run has its own folder
     string(APPEND result "${line}\n")
   endforeach()
   set(${out_var} "${result}" PARENT_SCOPE)

@@ -61,16 +61,14 @@ protected:
         Prefs::Close();
     }
 
-    // The start-up scene on the given network settings, then the game scene behind the
-    // loading screen (what the app's driver does).
+    // The start-up scene on the given network settings; its driver starts the services
+    // and loads the game scene behind the loading screen.
     void Boot(const sdk::ads::AdSettings& settings = sdk::ads::AdSettings()) {
         sdk::ads::MobileAds::UseSettings(settings);  // not the data folder's file
         ASSERT_TRUE(SceneManager::LoadScene(0));
         Frame();
-        NotificationCanvas* nc = NotificationCanvas::Instance();
-        ASSERT_NE(nc, nullptr);
-        nc->ChangeScene(1, LoadingType::Loading, 1.0f, true);
-        ASSERT_TRUE(RunUntil([] { return UIController::Instance() != nullptr; }, 10.0f));
+        ASSERT_NE(NotificationCanvas::Instance(), nullptr);
+        ASSERT_TRUE(RunUntil([] { return UIController::Instance() != nullptr; }, 15.0f));
         Run(0.5f);
     }
     void Step() {
@@ -122,7 +120,8 @@ TEST_F(AdsScenesTest, TheManagerLivesInTheStartUpSceneAndTheGameSceneHasTheBadge
     ASSERT_NE(ads, nullptr);
     EXPECT_TRUE(ads->dontDestroyOnLoad);
     EXPECT_EQ(ads->gameObject->GetScene(), engine->PersistentScene()) << "survives the change to the game scene";
-    EXPECT_TRUE(ads->initializeOnStart);
+    EXPECT_FALSE(ads->initializeOnStart) << "the start-up driver starts the network";
+    EXPECT_TRUE(Sent("design:Mediation:Admob:Initialized"));
     EXPECT_EQ(ads->notifyWhenSecondsLeft, 10);
     for (const std::string* unit : {&ads->iAdUnit, &ads->backfillIAdUnit, &ads->rAdUnit, &ads->aoaAdUnit,
                                     &ads->bannerAdUnit})
@@ -145,15 +144,15 @@ TEST_F(AdsScenesTest, TheInterstitialLoadsOnScheduleAndTheAutomaticOneCountsDown
     sdk::ads::MobileAds::UseSettings(sdk::ads::AdSettings());
     float init = -1, request = -1;
     Frame();
-    NotificationCanvas::Instance()->ChangeScene(1, LoadingType::Loading, 1.0f, true);
     ASSERT_TRUE(RunUntil([&] {
         if (init < 0 && Sent("design:Mediation:Admob:Initialized")) init = Time::Elapsed();
         if (request < 0 && Sent("design:Admob:iAD:Request")) request = Time::Elapsed();
         return request >= 0;
-    }, 10.0f));
+    }, 15.0f));
     EXPECT_NEAR(request - init, 3.0f, 0.05f);
 
     AdsManager* ads = AdsManager::Instance();
+    ASSERT_TRUE(RunUntil([] { return UIController::Instance() != nullptr; }, 10.0f));  // the game scene
     GameObject* badge = Find("AutoAd/AdCounter");
     ASSERT_NE(badge, nullptr);
     ASSERT_TRUE(RunUntil([&] { return badge->ActiveInHierarchy(); }, 70.0f));
@@ -188,7 +187,7 @@ TEST_F(AdsScenesTest, AReviveByAdvertFreezesTheGameAndRevivesOnThePhysicsStepAft
     AdsManager* ads = AdsManager::Instance();
     GameController* gc = GameController::Instance();
     ASSERT_TRUE(ads && gc);
-    ASSERT_TRUE(RunUntil([&] { return gc->currentPlayer && ads->CanShowRewarded(); }, 20.0f));
+    ASSERT_TRUE(RunUntil([&] { return gc->currentPlayer && ads->CanShowRewarded(); }, 30.0f));
     bool revivedInStep = false;
     int rewards = 0;
     ads->OnUserEarnedReward.AddListener([&](RewardedTypes t) {
@@ -230,7 +229,7 @@ TEST_F(AdsScenesTest, WithNoFillTheReviveButtonShowsTheToastAndNothingIsPaid) {
     Boot(dry);
     AdsManager* ads = AdsManager::Instance();
     GameController* gc = GameController::Instance();
-    ASSERT_TRUE(RunUntil([&] { return gc->currentPlayer && Sent("design:Admob:rAd:FailedToLoad"); }, 20.0f));
+    ASSERT_TRUE(RunUntil([&] { return gc->currentPlayer && Sent("design:Admob:rAd:FailedToLoad"); }, 30.0f));
     int rewards = 0;
     ads->OnUserEarnedReward.AddListener([&](RewardedTypes) { ++rewards; });
     gc->currentController->ChangeHealth(0);
