@@ -35,6 +35,7 @@ using engine::Vector3;
 namespace {
 
 const char* const kAdClose = "AdOverlay/Close";
+const char* const kConsentReject = "ConsentForm/Window/Main/Reject";
 const char* const kPlayButton = "HUD/MainMenuPanel/PlayButton";
 const char* const kRespawnButton = "HUD/LevelFailPanel/Window/Respawn";
 const char* const kMilestoneNext = "HUD/MilestonePanel/Window/Next";
@@ -299,8 +300,9 @@ void Autoplay::Shot(const std::string& name) {
     });
 }
 
-// Buttons on screen, as a player presses them: the close button of an advert, the free
-// respawn after a death, Next on the milestone and clue panels, Play in the main menu.
+// Buttons on screen, as a player presses them: the close button of an advert, Reject on
+// the consent form (where one is asked for), the free respawn after a death, Next on the
+// milestone and clue panels, Play in the main menu.
 // True while one is being dealt with; while an advert covers the game, until it is closed.
 bool Autoplay::HandleScreens() {
     GameObject* ad = FindPath("AdOverlay");
@@ -318,7 +320,7 @@ bool Autoplay::HandleScreens() {
         }
         return true;
     }
-    for (const char* path : {kRespawnButton, kMilestoneNext, kClueNext, kPlayButton}) {
+    for (const char* path : {kConsentReject, kRespawnButton, kMilestoneNext, kClueNext, kPlayButton}) {
         Vector2 at;
         if (!TapPoint(path, at)) continue;
         Release();
