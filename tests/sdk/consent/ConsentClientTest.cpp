@@ -296,6 +296,12 @@ TEST_F(ConsentClientTest, FailuresComeBackAsErrors) {
     // Nor while another is on screen.
     auto busy = error([](CompletionHandler h) { ConsentForm::ShowPrivacyOptionsForm(h); });
     ASSERT_TRUE(busy.has_value());
+    std::atomic<bool> onScreen{false};
+    for (int i = 0; i < 5000 && !(onScreen = Part("Window/Main/Accept") != nullptr); ++i) {
+        Frame();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    ASSERT_TRUE(onScreen) << "the form comes on screen";
     Press("Window/Main/Accept");
     ASSERT_TRUE(Until(first));
 
