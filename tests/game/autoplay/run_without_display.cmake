@@ -8,7 +8,8 @@ if(HOW STREQUAL "unset")
   set(display -u DISPLAY -u WAYLAND_DISPLAY)
   set(first "No display \\(neither DISPLAY nor WAYLAND_DISPLAY is set\\): running the autoplay bot headless instead")
 else()
-  set(display -u DISPLAY WAYLAND_DISPLAY=${OUT}/no-such-wayland-socket)
+  # The window must really be tried: no offscreen driver carried over from the caller.
+  set(display -u DISPLAY -u SDL_VIDEODRIVER WAYLAND_DISPLAY=${OUT}/no-such-wayland-socket)
   set(first "No display \\(the window cannot open: [^\n]*\\): running the autoplay bot headless instead")
 endif()
 execute_process(
