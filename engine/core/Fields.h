@@ -125,6 +125,26 @@ public:
     void operator()(const char* name, T& v);
 };
 
+// A visitor that passes over every field: derive from it and override only what you look at.
+class SkippingFieldVisitor : public FieldVisitor {
+public:
+    void Value(const char*, bool&) override {}
+    void Value(const char*, int&) override {}
+    void Value(const char*, float&) override {}
+    void Value(const char*, double&) override {}
+    void Value(const char*, std::string&) override {}
+    void Value(const char*, Vector2&) override {}
+    void Value(const char*, Vector3&) override {}
+    void Value(const char*, Vector4&) override {}
+    void Value(const char*, Quaternion&) override {}
+    void Value(const char*, Color&) override {}
+    void Enum(const char*, int&, const EnumInfo*) override {}
+    void Reference(const char*, RefSlot&) override {}
+    void Array(const char*, ArrayAccess&) override {}
+    void Struct(const char*, StructAccess&) override {}
+    void Listeners(const char*, PersistentListeners&) override {}
+};
+
 // The first component of `g` that `isType` accepts (defined with GameObject; it takes no
 // template, so every user of reference fields links without seeing GameObject).
 Object* FindComponentMatching(GameObject* g, bool (*isType)(const Object*));

@@ -229,20 +229,9 @@ bool AssetDatabase::IsTemplate(const GameObject* go) const {
 
 namespace {
 // Collects the assets named by reference fields, through lists and nested structs.
-class AssetRefCollector final : public FieldVisitor {
+class AssetRefCollector final : public SkippingFieldVisitor {
 public:
     std::set<const Asset*> found;
-    void Value(const char*, bool&) override {}
-    void Value(const char*, int&) override {}
-    void Value(const char*, float&) override {}
-    void Value(const char*, double&) override {}
-    void Value(const char*, std::string&) override {}
-    void Value(const char*, Vector2&) override {}
-    void Value(const char*, Vector3&) override {}
-    void Value(const char*, Vector4&) override {}
-    void Value(const char*, Quaternion&) override {}
-    void Value(const char*, Color&) override {}
-    void Enum(const char*, int&, const EnumInfo*) override {}
     void Reference(const char*, RefSlot& slot) override {
         if (slot.kind != RefKind::Asset || !slot.get) return;
         if (auto* a = dynamic_cast<const Asset*>(slot.get())) found.insert(a);
@@ -252,7 +241,6 @@ public:
         for (size_t i = 0; i < n; ++i) array.element(i, *this);
     }
     void Struct(const char*, StructAccess& s) override { s.visit(*this); }
-    void Listeners(const char*, PersistentListeners&) override {}
 };
 }  // namespace
 

@@ -128,28 +128,11 @@ bool Autoplay::HazardAtRest(const GameObject* hazard, bool* known) {
 }
 
 bool Autoplay::TapPoint(const std::string& path, Vector2& at, std::string* why) {
-    auto fail = [why](std::string s) {
-        if (why) *why = std::move(s);
-        return false;
-    };
+    std::string reason = path + " is not in the scene";
     GameObject* go = FindPath(path);
-    if (!go) return fail(path + " is not in the scene");
-    if (!go->ActiveInHierarchy()) return fail(path + " is hidden");
-    auto* rt = go->GetComponent<engine::ui::RectTransform>();
-    engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
-    if (!rt || !ui) return fail(path + " is not on a UI canvas");
-    ui->Layout();
-    at = rt->ScreenCenter();
-    engine::ui::Graphic* hit = ui->Raycast(at);
-    if (!hit) return fail("nothing at the centre of " + path + " takes a press");
-    engine::Transform* ht = hit->transform;
-    if (ht != go->transform && !ht->IsChildOf(go->transform) && !go->transform->IsChildOf(ht))
-        return fail(path + " is covered by " + PathOf(hit->gameObject));
-    auto* own = go->GetComponent<engine::ui::Selectable>();
-    auto* handler = dynamic_cast<engine::ui::Selectable*>(ui->HandlerAt(at));
-    if ((own && !own->IsInteractable()) || (handler && !handler->IsInteractable()))
-        return fail(path + " is not interactable");
-    return true;
+    if (go && TapPointOf(go, at, reason)) return true;
+    if (why) *why = std::move(reason);
+    return false;
 }
 
 std::string Autoplay::Activity() const {

@@ -383,24 +383,11 @@ private:
         static const std::set<std::string> ids = [] {
             std::set<std::string> out;
             SoundsSO table;
-            class Names final : public engine::FieldVisitor {
+            class Names final : public engine::SkippingFieldVisitor {
             public:
                 std::set<std::string>* out;
-                void Value(const char*, bool&) override {}
-                void Value(const char*, int&) override {}
-                void Value(const char*, float&) override {}
-                void Value(const char*, double&) override {}
-                void Value(const char*, std::string&) override {}
-                void Value(const char*, engine::Vector2&) override {}
-                void Value(const char*, engine::Vector3&) override {}
-                void Value(const char*, engine::Vector4&) override {}
-                void Value(const char*, engine::Quaternion&) override {}
-                void Value(const char*, engine::Color&) override {}
-                void Enum(const char*, int&, const engine::EnumInfo*) override {}
                 void Reference(const char* n, engine::RefSlot&) override { out->insert(n); }
                 void Array(const char* n, engine::ArrayAccess&) override { out->insert(std::string(n) + "[]"); }
-                void Struct(const char*, engine::StructAccess&) override {}
-                void Listeners(const char*, engine::PersistentListeners&) override {}
             } names;
             names.out = &out;
             table.VisitFields(names);

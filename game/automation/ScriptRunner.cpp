@@ -125,37 +125,7 @@ bool ScriptRunner::WaitOver(const Command& c) {
 
 bool ScriptRunner::ScreenTarget(const Command& c, engine::Vector2& at, float& scale, std::string& why) {
     GameObject* go = Resolve(c.target, &why);
-    if (!go) return false;
-    const std::string path = PathOf(go);
-    if (!go->ActiveInHierarchy()) {
-        why = path + " is hidden";
-        return false;
-    }
-    auto* rt = go->GetComponent<engine::ui::RectTransform>();
-    engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
-    if (!rt || !ui) {
-        why = path + " is not on a UI canvas";
-        return false;
-    }
-    ui->Layout();
-    at = rt->ScreenCenter();
-    engine::ui::Graphic* hit = ui->Raycast(at);
-    if (!hit) {
-        why = fmt::format("nothing at the centre of {} takes a press", path);
-        return false;
-    }
-    engine::Transform* ht = hit->transform;
-    const bool related = ht == go->transform || ht->IsChildOf(go->transform) || go->transform->IsChildOf(ht);
-    if (!related) {
-        why = fmt::format("{} is covered by {}", path, PathOf(hit->gameObject));
-        return false;
-    }
-    auto* own = go->GetComponent<engine::ui::Selectable>();
-    auto* handler = dynamic_cast<engine::ui::Selectable*>(ui->HandlerAt(at));
-    if ((own && !own->IsInteractable()) || (handler && !handler->IsInteractable())) {
-        why = path + " is not interactable";
-        return false;
-    }
+    if (!go || !TapPointOf(go, at, why)) return false;
     scale = 1.0f;
     for (engine::Transform* t = go->transform; t; t = t->Parent())
         if (auto* canvas = t->gameObject->GetComponent<engine::ui::Canvas>()) scale = canvas->CurrentScale();

@@ -4,6 +4,9 @@
 #include "engine/core/Scene.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiSystem.h"
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -65,7 +68,7 @@ const std::map<std::string, FieldKind>* FieldsOf(const std::string& type) {
 }
 
 // Reads one field of a live component: the object a reference holds, or a value as text.
-class FieldProbe final : public engine::FieldVisitor {
+class FieldProbe final : public engine::SkippingFieldVisitor {
 public:
     explicit FieldProbe(const std::string& name) : name_(name) {}
     bool found = false;
@@ -80,11 +83,6 @@ public:
     void Value(const char* n, float& v) override { SetNumber(n, v); }
     void Value(const char* n, double& v) override { SetNumber(n, v); }
     void Value(const char* n, std::string& v) override { Set(n, v); }
-    void Value(const char*, engine::Vector2&) override {}
-    void Value(const char*, engine::Vector3&) override {}
-    void Value(const char*, engine::Vector4&) override {}
-    void Value(const char*, engine::Quaternion&) override {}
-    void Value(const char*, engine::Color&) override {}
     void Enum(const char* n, int& v, const engine::EnumInfo* names) override {
         if (name_ != n || found) return;
         const char* label = names ? names->NameOf(v) : nullptr;
@@ -96,9 +94,6 @@ public:
         found = true;
         object = slot.get ? slot.get() : nullptr;
     }
-    void Array(const char*, engine::ArrayAccess&) override {}
-    void Struct(const char*, engine::StructAccess&) override {}
-    void Listeners(const char*, engine::PersistentListeners&) override {}
 
     std::string enumNumber;
 
@@ -331,6 +326,39 @@ GameObject* Resolve(const Target& t, std::string* why) {
         }
     }
     return none("unknown target");
+}
+
+bool TapPointOf(engine::GameObject* go, engine::Vector2& at, std::string& why) {
+    const std::string path = PathOf(go);
+    if (!go->ActiveInHierarchy()) {
+        why = path + " is hidden";
+        return false;
+    }
+    auto* rt = go->GetComponent<engine::ui::RectTransform>();
+    engine::ui::UiSystem* ui = engine::ui::UiSystem::Get();
+    if (!rt || !ui) {
+        why = path + " is not on a UI canvas";
+        return false;
+    }
+    ui->Layout();
+    at = rt->ScreenCenter();
+    engine::ui::Graphic* hit = ui->Raycast(at);
+    if (!hit) {
+        why = fmt::format("nothing at the centre of {} takes a press", path);
+        return false;
+    }
+    engine::Transform* ht = hit->transform;
+    if (ht != go->transform && !ht->IsChildOf(go->transform) && !go->transform->IsChildOf(ht)) {
+        why = fmt::format("{} is covered by {}", path, PathOf(hit->gameObject));
+        return false;
+    }
+    auto* own = go->GetComponent<engine::ui::Selectable>();
+    auto* handler = dynamic_cast<engine::ui::Selectable*>(ui->HandlerAt(at));
+    if ((own && !own->IsInteractable()) || (handler && !handler->IsInteractable())) {
+        why = path + " is not interactable";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace game::automation

@@ -8,6 +8,7 @@
 //   Type                    the object of the first live component of Type
 //   Type[field=value]       ... whose field (a plain value) has that value
 // A target is resolved afresh at every use, so it follows the objects of a reloaded scene.
+#include "engine/core/Math.h"
 #include <string>
 
 namespace engine {
@@ -38,6 +39,9 @@ engine::GameObject* Resolve(const Target& target, std::string* why = nullptr);
 engine::GameObject* FindPath(const std::string& path);
 // "HUD/MainMenuPanel/PlayButton": an object's path from its root, for messages.
 std::string PathOf(const engine::GameObject* go);
+// Where a player would press `go`: the centre of its rectangle, when it is shown, on a
+// canvas, not covered by another widget and interactable; otherwise false and the reason.
+bool TapPointOf(engine::GameObject* go, engine::Vector2& at, std::string& why);
 
 // Whether a registered component type (or one of its bases) has a field of that name
 // holding a reference (Field) or a plain value (Filter). Types that cannot be made on

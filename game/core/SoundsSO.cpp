@@ -48,24 +48,11 @@ void SoundsSO::VisitFields(engine::FieldVisitor& v) {
 namespace {
 
 // Walks the table's fields looking for one clip; records the name of the field holding it.
-class ClipFinder final : public engine::FieldVisitor {
+class ClipFinder final : public engine::SkippingFieldVisitor {
 public:
     explicit ClipFinder(const AudioClip* clip) : clip_(clip) {}
     std::string found;
 
-    void Value(const char*, bool&) override {}
-    void Value(const char*, int&) override {}
-    void Value(const char*, float&) override {}
-    void Value(const char*, double&) override {}
-    void Value(const char*, std::string&) override {}
-    void Value(const char*, engine::Vector2&) override {}
-    void Value(const char*, engine::Vector3&) override {}
-    void Value(const char*, engine::Vector4&) override {}
-    void Value(const char*, engine::Quaternion&) override {}
-    void Value(const char*, engine::Color&) override {}
-    void Enum(const char*, int&, const engine::EnumInfo*) override {}
-    void Struct(const char*, engine::StructAccess&) override {}
-    void Listeners(const char*, engine::PersistentListeners&) override {}
     void Reference(const char* name, engine::RefSlot& slot) override {
         if (!found.empty() || !slot.get || slot.get() != clip_) return;
         found = element_.empty() ? std::string(name) : element_;

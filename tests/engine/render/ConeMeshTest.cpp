@@ -29,8 +29,9 @@ TEST(ConeMeshTest, StandsOnItsBaseWithTheTipUpAndFacesOutwards) {
     EXPECT_EQ(base, 16);
     EXPECT_EQ(side, 16);
     // Side normals lean up by the slope (radius 0.5 over height 2).
-    for (size_t i = 0; i < v.size(); ++i)
-        if (v[i].y > -0.99f) EXPECT_NEAR(n[i].y, 0.5f / std::sqrt(4.25f), 1e-4f) << i;
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i].y > -0.99f) { EXPECT_NEAR(n[i].y, 0.5f / std::sqrt(4.25f), 1e-4f) << i; }
+    }
 }
 
 TEST(ConeMeshTest, DataAssetAndBuiltinBuildIt) {

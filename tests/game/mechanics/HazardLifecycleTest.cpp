@@ -41,7 +41,7 @@ protected:
 
 public:
     Hazard Spike() {
-        Hazard h{"spike"};
+        Hazard h{"spike", nullptr, nullptr, {}};
         h.go = Make("Spike");
         auto* s = h.go->AddComponent<SpikeControls>();
         s->pointToAnimateStart = Vector3(0, 1, 0);
@@ -51,7 +51,7 @@ public:
         return h;
     }
     Hazard Hammer() {
-        Hazard h{"hammer"};
+        Hazard h{"hammer", nullptr, nullptr, {}};
         h.go = Make("Hammer");
         h.go->transform->SetEulerAngles(Vector3(0, 0, 80));
         auto* c = h.go->AddComponent<HammerDamageController>();
@@ -61,7 +61,7 @@ public:
         return h;
     }
     Hazard Hurdle() {
-        Hazard h{"hurdle"};
+        Hazard h{"hurdle", nullptr, nullptr, {}};
         h.go = Make("Hurdle");
         h.go->SetActive(false);
         auto* c = h.go->AddComponent<ParticleHurdleController>();
@@ -81,7 +81,7 @@ public:
         return h;
     }
     Hazard Fire() {
-        Hazard h{"fire"};
+        Hazard h{"fire", nullptr, nullptr, {}};
         h.go = Make("Fire");
         GameObject* flame = Make("Flame");
         flame->transform->SetParent(h.go->transform, false);
@@ -177,8 +177,9 @@ TEST_F(HazardLifecycleTest, DestroyedMidCycleLeavesNothingBehind) {
         Run(12.0f, kDt);
         EXPECT_EQ(go->transform->LocalPosition(), pos);
         EXPECT_EQ(go->transform->Rotation(), rot);
-        if (Transform* flame = go->transform->Find("Flame"))
+        if (Transform* flame = go->transform->Find("Flame")) {
             EXPECT_FALSE(flame->gameObject->ActiveSelf()) << "a destroyed fire left its flame burning";
+        }
         Object::DestroyImmediate(go);
     }
 }

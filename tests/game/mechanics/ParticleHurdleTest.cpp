@@ -79,7 +79,7 @@ TEST_F(HurdleTest, StaysArmedForTheFirstSystemsBurstThenRests) {
     for (size_t i = 0; i < runs.size(); ++i) {
         SCOPED_TRACE(i);
         EXPECT_NEAR(runs[i].to + kDt - runs[i].from, 3.5, 0.015);
-        if (i > 0) EXPECT_NEAR(runs[i].from - (runs[i - 1].to + kDt), 2.0, 0.015);
+        if (i > 0) { EXPECT_NEAR(runs[i].from - (runs[i - 1].to + kDt), 2.0, 0.015); }
     }
 }
 

@@ -120,11 +120,11 @@ TEST_P(SceneEntryTest, FlagsPickTheScreen) {
     EXPECT_EQ(ui->IsMainMenu, !play);
     EXPECT_EQ(spawned, play ? 1 : 0);  // a restart with play set enters play once
     EXPECT_EQ(Prefs::GetInt("IsHome"), 0);
-    if (play) EXPECT_EQ(Prefs::GetInt("IsGameplay"), 0);  // the game start clears it
-    if (play) EXPECT_EQ(TextOf(ui->CurrentHeight), std::to_string(gc->GetCurrentHeight()) + " Meters");
-    if (play) EXPECT_EQ(TextOf(ui->MaximumHeight), "Maximun Height: " + std::to_string(gc->GetMaxHeight()));
+    if (play) { EXPECT_EQ(Prefs::GetInt("IsGameplay"), 0); }  // the game start clears it
+    if (play) { EXPECT_EQ(TextOf(ui->CurrentHeight), std::to_string(gc->GetCurrentHeight()) + " Meters"); }
+    if (play) { EXPECT_EQ(TextOf(ui->MaximumHeight), "Maximun Height: " + std::to_string(gc->GetMaxHeight())); }
     // A plain start with the cutscene forbidden marks it as shown for good.
-    if (f.isHome == 0 && !play && f.canShowCutscene == 0) EXPECT_FALSE(SaveManager::CheckIfCutSceneNotShown());
+    if (f.isHome == 0 && !play && f.canShowCutscene == 0) { EXPECT_FALSE(SaveManager::CheckIfCutSceneNotShown()); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, SceneEntryTest,
