@@ -474,6 +474,22 @@ def check_clearances(pieces, over=None):
                 raise SystemExit(f"make_course: {a.name} leaves {a.bottom() - b.top:.2f} m above {b.name}")
 
 
+COURSE_PARTS = ["course_mechanics", "course_powerups", "course_environment", "course_flares"]
+
+
+class CourseLayout:
+    """What the course's parts are placed from: the chain of pieces (c.pieces, c.moves), the
+    named pieces and the hazard platforms; by_name finds any piece."""
+
+    def __init__(self, c, start, m1, wall, landing, m2, steps3, top, hazards, stairs):
+        self.course, self.pieces = c, c.pieces
+        self.start, self.m1, self.wall, self.landing, self.m2 = start, m1, wall, landing, m2
+        self.steps3, self.top, self.hazards, self.stairs = steps3, top, hazards, stairs
+
+    def by_name(self, name):
+        return next(p for p in self.pieces + self.stairs if p.name == name)
+
+
 def build_scene():
     c, start, m1, wall, landing, m2, steps3, top, hazards = build_course()
     pieces = c.pieces
@@ -576,6 +592,13 @@ def build_scene():
     objs.append(ball_toss(start))
 
     objs += make_ui.ui_objects()
+    # The pieces that parts of the game place on the course (pick-ups, lifts, weather...):
+    # each script has place(course, objs) and may add objects or change those made here.
+    import importlib.util
+    layout = CourseLayout(c, start, m1, wall, landing, m2, steps3, top, hazards, stairs)
+    for part in COURSE_PARTS:
+        if importlib.util.find_spec(part) is not None:
+            importlib.import_module(part).place(layout, objs)
     import course_route; course_route.write_route(pieces, objs)
     return {"objects": objs}, drop
 

@@ -524,12 +524,16 @@ def menu_scene(start_top=1.0):
     return [cam, character, props]
 
 
+# Scripts that add the screens of one part of the game to the objects written here, in this
+# order; each has add_to(objs) and may append objects or change those already made.
+UI_PARTS = ["make_ads_ui", "make_powerup_ui", "make_economy_ui", "make_mechanics_ui",
+            "make_environment_ui", "make_flare_ui"]
+
+
 def ui_objects():
+    import importlib.util
     objs = [controller(), hud_canvas()] + menu_scene()
-    # Screens of the advert services, when their script is there.
-    try:
-        import make_ads_ui
-    except ImportError:
-        return objs
-    make_ads_ui.add_to(objs)
+    for part in UI_PARTS:
+        if importlib.util.find_spec(part) is not None:
+            importlib.import_module(part).add_to(objs)
     return objs
