@@ -55,14 +55,14 @@ BLOCK_HANG = 5.6  # the falling block's centre over the runway (FallingBlock.pre
 # prints the figures and fails when this table is more generous than the character).
 # A run-up of 0 is a standing jump.
 REACH = [
-    (0.0, -0.5, 2.7), (0.0, 0.0, 2.6), (0.0, 0.5, 2.4), (0.0, 0.7, 1.7),
-    (0.0, 0.9, 1.5), (0.0, 1.0, 1.5), (0.0, 1.1, 2.1), (0.0, 1.2, 0.0),
-    (1.5, -0.5, 3.7), (1.5, 0.0, 3.6), (1.5, 0.5, 3.4), (1.5, 0.7, 2.6),
-    (1.5, 0.9, 2.4), (1.5, 1.0, 2.4), (1.5, 1.1, 3.0), (1.5, 1.2, 2.2),
-    (3.0, -0.5, 4.1), (3.0, 0.0, 3.3), (3.0, 0.5, 3.0), (3.0, 0.7, 3.6),
-    (3.0, 0.9, 2.7), (3.0, 1.0, 2.7), (3.0, 1.1, 3.3), (3.0, 1.2, 2.4),
-    (6.0, -0.5, 4.8), (6.0, 0.0, 3.9), (6.0, 0.5, 4.3), (6.0, 0.7, 4.1),
-    (6.0, 0.9, 3.2), (6.0, 1.0, 3.1), (6.0, 1.1, 3.9), (6.0, 1.2, 3.8),
+    (0.0, -0.50, 2.70), (0.0, 0.00, 2.60), (0.0, 0.50, 2.40), (0.0, 0.70, 2.30),
+    (0.0, 0.90, 2.20), (0.0, 1.00, 2.10), (0.0, 1.10, 2.10), (0.0, 1.20, 2.00),
+    (1.5, -0.50, 3.70), (1.5, 0.00, 3.60), (1.5, 0.50, 3.40), (1.5, 0.70, 3.20),
+    (1.5, 0.90, 3.20), (1.5, 1.00, 3.10), (1.5, 1.10, 3.00), (1.5, 1.20, 3.00),
+    (3.0, -0.50, 4.10), (3.0, 0.00, 3.30), (3.0, 0.50, 3.10), (3.0, 0.70, 3.60),
+    (3.0, 0.90, 3.50), (3.0, 1.00, 3.40), (3.0, 1.10, 3.30), (3.0, 1.20, 3.30),
+    (6.0, -0.50, 4.80), (6.0, 0.00, 4.60), (6.0, 0.50, 4.30), (6.0, 0.70, 4.10),
+    (6.0, 0.90, 4.10), (6.0, 1.00, 4.00), (6.0, 1.10, 3.90), (6.0, 1.20, 3.80),
 ]
 
 
@@ -149,8 +149,11 @@ def build_course():
         hazards[name] = c.next(name, 1.0, 0.0, HAZARD_PLATFORM, turn=28)
 
     # Milestone 1: hops from the start platform to the first milestone, past spikes and steam.
+    # The first stretch teaches the hop: its gaps are narrower than later ones, so a jump
+    # pressed from a standstill a step short of the edge still lands.
+    gaps1 = [0.7, 0.8, 0.6, 0.8]
     for i in range(13):
-        c.next(f"Step1_{i:02d}", gaps[i % 4], rises[i % 4], sizes[i % 4], turn=0 if i == 0 else 28)
+        c.next(f"Step1_{i:02d}", gaps1[i % 4], rises[i % 4], sizes[i % 4], turn=0 if i == 0 else 28)
         if i == HAZARD_AFTER["SpikeWalk"]:
             hazard_walk("SpikeWalk")
         if i == HAZARD_AFTER["SteamWalk"]:
@@ -255,7 +258,7 @@ def foot_stairs(start):
             out = start.size[0] / 2 + (n - i) * 0.7 - 0.35  # outer steps are lower
             size = (6.0, top, 0.7) if side == "Back" else (0.7, top, 6.0)
             x, z = start.x + ax * out, start.z + az * out
-            steps.append(Piece(f"StartStairs{side}{i}", x, top, z, 0.0, size, "StoneB"))
+            steps.append(Piece(f"StartStairs{side}{i}", x, top, z, 0.0, size, "Wood"))
     return steps
 
 
@@ -447,6 +450,19 @@ def check_hazards(pieces, hazards, wall):
                     raise SystemExit(f"make_course: {q.name} is in the way over {host.name}")
 
 
+def start_beacon(start):
+    """A tall pole with an orange banner on the start platform's back corner: from anywhere on
+    the grass a fallen player sees where the climb starts (the stairs are on the back and the
+    right sides)."""
+    x, z = start.x - start.size[0] / 2 + 0.4, start.z - start.size[2] / 2 + 0.4
+    pole_h = 7.0
+    pole = mesh_box("StartBeaconPole", (x, start.top + pole_h / 2, z), 0, (0.14, pole_h, 0.14), "Wood",
+                    layer="Default")
+    banner = mesh_box("StartBeaconBanner", (x + 0.85, start.top + pole_h - 0.6, z), 0, (1.6, 1.0, 0.05),
+                      "StartBanner", layer="Default", collider=False)
+    return {"id": "StartBeacon", "name": "StartBeacon", "children": [pole, banner]}
+
+
 def ball_toss(start):
     """The ball toss on the ground beside the start platform, throwing along its left side."""
     return {"prefab": "Projectile", "id": "BallToss", "name": "BallToss",
@@ -535,7 +551,7 @@ def build_scene():
                      {"type": "Camera", "fieldOfView": 60, "nearClipPlane": 0.1, "farClipPlane": 400,
                       "clearFlags": "Skybox"},
                      {"type": "ThirdPersonCamera", "startState": "Default", "cameraStates": [
-                         {"Name": "Default", "defaultDistance": 3.5, "height": 1.5, "right": 0.3, "fov": 60},
+                         {"Name": "Default", "defaultDistance": 4.0, "height": 1.5, "right": 0.3, "fov": 60},
                          {"Name": "FirstTime", "defaultDistance": 7.0, "height": 2.5, "right": 0.0, "fov": 55,
                           "maxDistance": 9.0},
                          {"Name": "PowerUp", "defaultDistance": 5.0, "height": 1.8, "right": 0.0, "fov": 70,
@@ -590,6 +606,7 @@ def build_scene():
     # Hazards on the route, and the ball toss beside the start.
     objs.append({"id": "Hazards", "children": hazard_objects(hazards, wall)})
     objs.append(ball_toss(start))
+    objs.append(start_beacon(start))
 
     objs += make_ui.ui_objects()
     # The pieces that parts of the game place on the course (pick-ups, lifts, weather...):

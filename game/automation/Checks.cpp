@@ -2,6 +2,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Text.h"
@@ -258,6 +260,19 @@ CheckResult Evaluate(const Check& c, Trails& trails) {
             ThirdPersonController* cc = gc ? gc->currentController.Get() : nullptr;
             const bool alive = cc && !cc->isDead();
             return Result(alive == c.flag, alive ? "true" : cc ? "false (dead)" : "false (no character)");
+        }
+        case Check::Kind::On: {
+            // What the feet stand on: the first solid collider up to 0.3 m below them.
+            ThirdPersonController* cc = gc ? gc->currentController.Get() : nullptr;
+            if (!cc) return Result(false, "no character");
+            const engine::Vector3 feet = cc->transform->Position();
+            engine::RaycastHit hit;
+            if (!engine::Physics::Raycast(feet + engine::Vector3(0, 0.3f, 0), engine::Vector3(0, -1, 0), hit, 0.6f,
+                                          cc->groundLayer))
+                return Result(false, "nothing under the feet");
+            engine::Collider* col = hit.collider.Get();
+            const std::string name = col ? col->gameObject->name : std::string();
+            return Result(name == c.text, name);
         }
     }
     return Result(false, "unknown check");

@@ -373,6 +373,10 @@ private:
             need(2, "alive true|false");
             k.kind = Check::Kind::Alive;
             k.flag = Flag(from + 1);
+        } else if (what == "on") {
+            need(2, "on NAME");
+            k.kind = Check::Kind::On;
+            k.text = arg(1).text;
         } else {
             throw Fail{fmt::format("unknown check '{}'", what)};
         }

@@ -18,7 +18,7 @@ const char* OpText(CompareOp op);
 struct Check {
     enum class Kind {
         Pref, PrefAbsent, PrefPresent, Text, Active, Log, Event, Sound, Toast, State, Height, Milestone,
-        TimeScale, Scene, Alive
+        TimeScale, Scene, Alive, On
     };
     Kind kind = Kind::Alive;
     std::string source;  // the check as written, for messages

@@ -45,7 +45,7 @@ public:
     int cullingLayer = ~((1 << 1) | (1 << 2) | (1 << 5) | (1 << 9));
     bool lockCamera = false;
     float mouseX = 0;  // orbit yaw, degrees
-    float mouseY = 12; // orbit pitch, degrees (+ looks down)
+    float mouseY = 20; // orbit pitch, degrees (+ looks down): the platform round the feet shows
 
     void VisitFields(engine::FieldVisitor& v) override;
     void OnCreate() override;

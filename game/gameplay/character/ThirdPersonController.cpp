@@ -48,6 +48,7 @@ void ThirdPersonController::VisitFields(FieldVisitor& v) {
     v("alwaysWalkByDefault", alwaysWalkByDefault);
     v("useContinuousSprint", useContinuousSprint);
     v("acceleration", acceleration);
+    v("braking", braking);
     v("airSpeed", airSpeed);
     v("airSmooth", airSmooth);
     v("extraGravity", extraGravity);
@@ -411,7 +412,9 @@ void ThirdPersonController::MoveCharacter(float dt) {
     targetVelocity = along;
 
     Vector3 v = rb->Velocity();
-    const float k = math::Clamp01(acceleration * dt);
+    // Speeding up follows the input; with nothing pressed the body stops harder.
+    const bool pressing = !isDead() && !lockMovement && glm::length(Flat(moveDirection)) > 0.01f;
+    const float k = math::Clamp01((pressing ? acceleration : braking) * dt);
     if (!isJumping && !isSliding && wantedSpeed > 0.01f && groundAngle > 0.5f) {
         // Along the slope, with the pull of gravity down the slope taken out beforehand, so
         // the step's gravity leaves the speed uphill, downhill and across the same.

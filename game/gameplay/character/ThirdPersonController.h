@@ -45,6 +45,7 @@ public:
     bool alwaysWalkByDefault = false;
     bool useContinuousSprint = true;
     float acceleration = 10.0f;  // how fast the body's velocity follows the wanted one (1/s)
+    float braking = 20.0f;       // the same when nothing is pressed: a let-go key stops short of an edge
     float airSpeed = 3.5f;
     float airSmooth = 6.0f;
     float extraGravity = -10.0f;  // m/s² added while airborne

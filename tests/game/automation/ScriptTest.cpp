@@ -50,8 +50,9 @@ TEST(ScriptTest, EveryCommandParsesWithItsArguments) {
         "teleport 1 ~40 -2.5\n"
         "teleport-to CheckPoint[MilestoneCount=2]\n"
         "screenshot shot.png\n"
-        "log \"hello\"\n");
-    ASSERT_EQ(s.commands.size(), 24u);
+        "log \"hello\"\n"
+        "expect on Step1_00\n");
+    ASSERT_EQ(s.commands.size(), 25u);
     const auto& c = s.commands;
     EXPECT_EQ(c[0].kind, K::Wait);
     EXPECT_EQ(c[0].seconds, 1.5);
@@ -162,6 +163,7 @@ TEST(ScriptTest, ErrorsNameTheFileTheLineAndTheReason) {
         {"wait 1 2", 1, "unexpected '2'"},
         {"wait-frames 1.5", 1, "not a whole number"},
         {"wait-until alive true timeout 0", 1, "above 0 seconds"},
+        {"expect on", 1, "on NAME"},
         {"key Spaec press", 1, "unknown key 'Spaec'"},
         {"key Space hold", 1, "not down, up or press"},
         {"axis Horizontal 2", 1, "within -1 .. 1"},

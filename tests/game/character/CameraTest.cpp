@@ -88,13 +88,14 @@ TEST_F(CameraTest, AWallBehindRaisesTheCameraBeforePullingItInAndFadesWhatIsInTh
     struct Case {
         const char* name;
         float wallHeight;
+        float wallZ;  // the tall wall stands close enough that even the risen camera is behind it
         bool keepsDistance;
     };
-    for (Case c : {Case{"low wall", 1.8f, true}, Case{"tall wall", 8.0f, false}}) {
+    for (Case c : {Case{"low wall", 1.8f, -1.0f, true}, Case{"tall wall", 8.0f, -0.5f, false}}) {
         SCOPED_TRACE(c.name);
         Fresh();
         Floor();
-        BoxCollider* wall = Box("Wall", Vector3(0, c.wallHeight / 2, -1.0f), Vector3(30, c.wallHeight, 0.2f));
+        BoxCollider* wall = Box("Wall", Vector3(0, c.wallHeight / 2, c.wallZ), Vector3(30, c.wallHeight, 0.2f));
         auto* wallRenderer = wall->gameObject->AddComponent<MeshRenderer>();
         Material mat("Standard");
         wallRenderer->SetMaterial(&mat);

@@ -171,7 +171,9 @@ protected:
             std::printf("  %s>%s press %.2f %+.2f (at %.2f, %.2f s off): landed %d grounded %d at (%.2f, %.2f, %.2f) on %d, top %.2f\n",
                         j.from->name.c_str(), j.to->name.c_str(), j.pressBefore, j.pressDelay, pressAhead, pressFooting, landed, cc->isGrounded(),
                         p.x, p.y, p.z, j.to->Contains(p), j.to->Top());
-        return landed && !cc->isDead() && cc->isGrounded() && j.to->Contains(p) && std::fabs(p.y - j.to->Top()) < 0.15f;
+        // Standing at the top: a character stopped on the very lip (its centre a hand's width
+        // past the edge, the capsule's foot on the block) stands there too.
+        return landed && !cc->isDead() && cc->isGrounded() && j.to->Contains(p, 0.1f) && std::fabs(p.y - j.to->Top()) < 0.15f;
     }
 
     GameObject* playerTemplate = nullptr;
