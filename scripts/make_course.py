@@ -246,6 +246,20 @@ def check_route(c, moves, m1, wall):
         raise SystemExit("make_course: the ladder does not stand on the milestone platform below the wall")
 
 
+def gap_sill(start, first):
+    """A sill filling the gap between the start platform and the first step, a step-up below
+    the start's top: a hop that falls short drops a hand's width and walks back, instead of
+    landing in a slot between the two blocks."""
+    d = flat_dir(first.yaw)
+    near = start.exit(d)
+    far = math.hypot(first.x - start.x, first.z - start.z) - first.exit(d)
+    depth = far - near
+    top = start.top - 0.25
+    mid = (near + far) / 2
+    return Piece("StartSill", start.x + d[0] * mid, top, start.z + d[1] * mid, first.yaw,
+                 (first.size[0], top, depth), "StoneB")
+
+
 def foot_stairs(start):
     """Stairs from the grass up to the start platform on its back and right sides: three
     steps a walk climbs (the step-up takes 0.3 m)."""
@@ -514,6 +528,7 @@ def build_scene():
     stairs = foot_stairs(start)
     check_clearances([p for p in pieces if p is not wall])
     check_clearances(stairs, over=[p for p in pieces if p is not wall and p is not start])
+    stairs.append(gap_sill(start, pieces[1]))  # in the gap beside the first step, under nothing
     check_hazards(pieces, hazards, wall)
     assert abs(top.top - 40.0) < 1e-6, top.top
     make_cutscene.write_timeline(pieces, start, top)

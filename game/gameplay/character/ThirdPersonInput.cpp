@@ -116,7 +116,9 @@ void ThirdPersonInput::MoveInput() {
         c->input = Vector3(0.0f);
         return;
     }
-    c->input = Vector3(Input::GetAxis(horizontalInput), 0.0f, Input::GetAxis(verticalInput));
+    // Unsmoothed: a held key is the whole intent at once (the controller smooths the speed
+    // itself), so a jump pressed together with the first step forward is a moving jump.
+    c->input = Vector3(Input::GetAxisRaw(horizontalInput), 0.0f, Input::GetAxisRaw(verticalInput));
 }
 
 void ThirdPersonInput::CameraInput() {
