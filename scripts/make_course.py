@@ -543,6 +543,7 @@ def build_scene():
         "spawnPointFirstTime": "FirstTimeSpawn",
         "milestones": ["Milestone0", "Milestone1", "Milestone2", "Milestone3"],
         "respawnTimer": 4,
+        "destroyBodyAfterDead": True,  # no lifeless body left standing in a hazard
         "LightGameplay": "LightGameplay",
         "CollidersToDisable": ["LadderBody"],
         "MaximumHeight": "MaximumHeight",
