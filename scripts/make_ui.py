@@ -425,7 +425,7 @@ def level_fail_panel():
         button("Home", "ButtonPurple", (215, -240), (400, 130), [call(UIC, "HomeBtnFailed")],
                label="Home", icon_sprite="IconHome"),
     ]
-    return modal("LevelFailPanel", p, body, "YOU FELL!")
+    return modal("LevelFailPanel", p, body, "OUCH!")  # a fall, the spikes or the fire
 
 
 MODALS = ["PausePanel", "SettingsPanel", "RateusPanel", "StaminaPanel", "MilestonePanel", "CluePanel",
