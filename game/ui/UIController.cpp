@@ -1,4 +1,5 @@
 #include "game/ui/UIController.h"
+#include "game/economy/DailyRewardManager.h"
 #include "engine/application/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -215,6 +216,7 @@ void UIController::MainMenuEntry() {
     // The daily-reward check joins here once the daily rewards exist; it is skipped
     // until the opening cutscene has been shown.
     if (SaveManager::CheckIfCutSceneNotShown()) return;
+    DailyRewardManager::MainMenuCheck();
 }
 
 void UIController::StartHeightReadout() {
