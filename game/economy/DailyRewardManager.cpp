@@ -122,6 +122,7 @@ std::optional<DailyRewardManager::LocalTime> DailyRewardManager::StoredDate() {
     if (parsed > latest) {
         Log::Warning(fmt::format("KX >> RewardCollectionDate \"{}\" is more than 24 h ahead; waiting 24 h", text));
         parsed = latest;
+        StoreDate(parsed);  // so the wait ends 24 h from now, not 24 h from every look
     }
     return parsed;
 }
