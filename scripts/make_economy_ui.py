@@ -282,9 +282,8 @@ def daily_panel():
                    [call(DAILY, "ClaimRewardAdClick", "DailyRewardManager")],
                    children=[ad_badge("DailyAdIcon", (-130, 4)), text("Label", "Claim now", (40, 4), (280, 110), 42)],
                    active=False)
-    timer = node("Timer", rect((0.5, 0.5), (-230, -220), (400, 110)), [image("Pill")], [
-        icon("Icon", "IconClock", (50, 0), 70, anchor=(0, 0.5)),
-        text("Value", "00:00:00", (30, 2), (300, 100), 48, oid="DailyTimerText")], active=False)
+    timer = text("Timer", "00:00:00", (-200, -220), (300, 100), 56, color=GOLD, active=False, oid="DailyTimerText")
+    timer["children"] = [icon("Icon", "IconClock", (-190, 0), 76)]
     next_label = text("Next", "Come back every day for a new reward", (0, 150), (960, 50), 32, color=CREAM, bold=False)
     body = [next_label, node("Days", rect((0.5, 0.5), (0, 0), (1040, 200)), [], cards), claim, early, timer,
             panel_close(p, [])]
