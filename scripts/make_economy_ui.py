@@ -290,7 +290,12 @@ def daily_panel():
     comp = {"type": "DailyRewardManager", "dailyRewards": paths, "DailyRewardPanel": p,
             "DailyRewardTimer": "DailyTimerText", "rewardButton": f"{w}/ClaimNow", "ClaimBtn": f"{w}/Claim",
             "ResetAfter7Days": True}
-    return modal("DailyRewardPanel", p, body, "DAILY REWARDS"), p, comp
+    m = modal("DailyRewardPanel", p, body, "DAILY REWARDS")
+    # It pops up by itself at the menu: above the play button, whose strip stays in reach.
+    backdrop, window = m["children"]
+    backdrop["components"][0] = rect(stretch=((0, 0.27), (1, 1)), size=(0, 0))
+    window["components"][0] = rect((0.5, 0.5), (0, 110), (1100, 720))
+    return m, p, comp
 
 
 # ---------------------------------------------------------------- test mode
@@ -349,13 +354,14 @@ def add_to(objs):
     objs.append(customization_handler(cust_path, lists))
     objs.append(outfit_camera())
     objs.append({"id": SHOP, "name": SHOP, "components": [{"type": "ShopHandler", "shopSubPanels": tab_data}]})
-    objs.append({"id": DAILY, "name": DAILY, "components": [daily_comp]})
+    # Advert buttons that take a skip-it show its icon.
+    icons = {"type": "AdvertIcons", "images": ["DailyAdIcon"] + outfit_badges}
+    objs.append({"id": DAILY, "name": DAILY, "components": [daily_comp, icons]})
     objs.append(test_mode(objs))
     menu_character_outfits(objs)
 
-    # The shop is the UI controller's; advert buttons that take a skip-it show its icon.
+    # The shop is the UI controller's.
     ctrl["Shop"] = shop_path
-    ctrl["allAdDependentImages"] = ctrl.get("allAdDependentImages", []) + ["DailyAdIcon"] + outfit_badges
 
     # The menu's and the HUD's buttons open the panels.
     menu = find(objs, id="MainMenuPanel")
