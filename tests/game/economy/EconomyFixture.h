@@ -53,6 +53,8 @@ protected:
         engine::Prefs::Close();
         game::DailyRewardManager::SetCulture(std::nullopt);
         game::ItemsUnlocker::isUnlocked = false;
+        // The fake device goes with the fixture.
+        sdk::clock::SecureClock::Get().Reset(sdk::clock::DeviceSources(), "");
     }
     // The wallet, started with a balance.
     game::ResourceManager* Wallet(int coins = 0, int skipIts = 0) {
