@@ -264,9 +264,9 @@ def daily_panel():
         reward = ([icon("Icon", "IconOutfit", (0, 10), 86), text("Amount", "Outfit", (0, -56), (140, 44), 28, color=GOLD)]
                   if outfit_day else
                   [icon("Icon", "IconCoin", (0, 10), 80), text("Amount", str(coins), (0, -56), (140, 44), 32, color=GOLD)])
-        kids = [node("Today", rect(stretch=((0, 0), (1, 1)), size=(56, 56)), [image("Glow", [1.0, 0.9, 0.35, 1])],
+        kids = [node("Face", rect(stretch=((0, 0), (1, 1)), size=(0, 0)), [image("ButtonSquare")]),
+                node("Today", rect(stretch=((0, 0), (1, 1)), size=(0, 0)), [image("Glow", [1.0, 0.9, 0.35, 0.6])],
                      active=False),
-                node("Face", rect(stretch=((0, 0), (1, 1)), size=(0, 0)), [image("ButtonSquare")]),
                 text("Day", f"Day {i + 1}", (0, 72), (140, 40), 28)] + reward + [
                 node("Claimed", rect(stretch=((0, 0), (1, 1)), size=(0, 0)), [image("ButtonSquare", [0.3, 0.3, 0.4, 0.85])],
                      [icon("Check", "IconCheck", (0, 0), 90)], active=False),
@@ -321,6 +321,24 @@ def test_mode(objs):
         {"type": "ItemsUnlocker", "levelPanel": f"{CANVAS}/MainMenuPanel/TestModePanel", "settings": "@TestModeSettings"}]}
 
 
+# ---------------------------------------------------------------- wallet bursts
+
+def bursts():
+    """The coin and skip-it bursts over the HUD's counters, each under a holder that stays
+    hidden until the first burst."""
+    def burst(name, sprite, pos):
+        particle = {"type": "UIParticle", "sprite": sprite, "count": 18, "lifetime": 0.9, "speedMin": 250,
+                    "speedMax": 600, "gravity": [0, -900], "startSize": 64, "endSize": 28, "raycastTarget": False}
+        return node(f"{name}Holder", rect((0, 1), pos, (10, 10)), [], [
+            node(name, rect((0.5, 0.5), (0, 0), (10, 10)), [particle])], active=False)
+    path = f"{CANVAS}/WalletBursts"
+    holder = node("WalletBursts", rect(stretch=((0, 0), (1, 1)), size=(0, 0)),
+                  [{"type": "WalletBursts", "coinParticle": f"{path}/CoinBurstHolder/CoinBurst",
+                    "skipItParticle": f"{path}/SkipItBurstHolder/SkipItBurst"}],
+                  [burst("CoinBurst", "IconCoin", (90, -78)), burst("SkipItBurst", "IconSkipIt", (90, -188))])
+    return holder
+
+
 # ---------------------------------------------------------------- wiring
 
 def find(objs, **match):
@@ -348,7 +366,7 @@ def add_to(objs):
     cust, cust_path, lists, outfit_badges = customization_panel()
     shop, shop_path, tab_data = shop_panel()
     daily, daily_path, daily_comp = daily_panel()
-    hud["children"] += [up, cust, shop, daily]
+    hud["children"] += [up, cust, shop, daily, bursts()]
 
     objs.append(upgrades_handler(up_path, up_fields))
     objs.append(customization_handler(cust_path, lists))
