@@ -2,6 +2,7 @@
 #include "engine/application/Paths.h"
 #include "engine/core/Log.h"
 #include <nlohmann/json.hpp>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -157,7 +158,7 @@ int64_t SecureClock::NowUtcMs() {
         trusted = s.anchorUtcMs + (boot - s.anchorBootMs);
         const int64_t seen = wall - trusted;
         if (seen - s.offsetMs > kToleranceMs || s.offsetMs - seen > kToleranceMs) {
-            engine::Log::Warning(fmt::format("KX >> Device clock moved by {} s; corrected", (seen - s.offsetMs) / 1000));
+            engine::Log::Warning(fmt::format("KX >> Device clock moved by {} s; corrected", std::llround((seen - s.offsetMs) / 1000.0)));
             s.offsetMs = seen;
             changed = true;
         }
