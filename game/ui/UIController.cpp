@@ -1,5 +1,4 @@
 #include "game/ui/UIController.h"
-#include "game/economy/DailyRewardManager.h"
 #include "engine/application/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -26,6 +25,7 @@
 #include "game/ui/NotificationCanvas.h"
 #include "game/ui/UIPanelAnimation.h"
 #include "game/core/BuildSettings.h"
+#include "game/economy/DailyRewardManager.h"
 #include <cmath>
 #include <fmt/format.h>
 
@@ -216,7 +216,7 @@ void UIController::MainMenuEntry() {
     // The daily-reward check joins here once the daily rewards exist; it is skipped
     // until the opening cutscene has been shown.
     if (SaveManager::CheckIfCutSceneNotShown()) return;
-    DailyRewardManager::MainMenuCheck();
+    DailyRewardManager::MainMenuCheck();  // refresh; open the panel when a claim is available
 }
 
 void UIController::StartHeightReadout() {
