@@ -25,6 +25,7 @@
 #include "game/ui/NotificationCanvas.h"
 #include "game/ui/UIPanelAnimation.h"
 #include "game/core/BuildSettings.h"
+#include "game/economy/DailyRewardManager.h"
 #include <cmath>
 #include <fmt/format.h>
 
@@ -215,6 +216,7 @@ void UIController::MainMenuEntry() {
     // The daily-reward check joins here once the daily rewards exist; it is skipped
     // until the opening cutscene has been shown.
     if (SaveManager::CheckIfCutSceneNotShown()) return;
+    DailyRewardManager::MainMenuCheck();  // refresh; open the panel when a claim is available
 }
 
 void UIController::StartHeightReadout() {

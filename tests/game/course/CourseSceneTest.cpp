@@ -96,11 +96,11 @@ TEST_F(CourseTest, PlayerPrefabResolvesItsReferences) {
     ASSERT_EQ(ph->shirtJeansItems.size(), 1u);
     EXPECT_TRUE(ph->shirtJeansItems[0]);
     for (auto* list : {&ph->Shirts, &ph->Gloves, &ph->Shoes}) {
-        ASSERT_EQ(list->size(), 3u);
+        ASSERT_EQ(list->size(), 5u);
         for (auto& o : *list) EXPECT_TRUE(o);
     }
     for (auto* list : {&ph->shirtJeans, &ph->gloves, &ph->shoes}) {
-        ASSERT_EQ(list->size(), 3u);
+        ASSERT_EQ(list->size(), 5u);
         for (auto& m : *list) EXPECT_TRUE(m);
     }
     for (auto* stat : {ph->moveSpeedStat.Get(), ph->staminaStat.Get(), ph->maneuverabilityStat.Get()})
