@@ -19,7 +19,7 @@ import zlib
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DATA = os.path.join(ROOT, "assets", "data")
-FACE = 128
+FACE = 256
 
 
 def write_png(path, w, h, pixel):
@@ -81,7 +81,7 @@ SKIES = {
                 cloud=(0.98, 0.70, 0.58), cover=0.4, sun=(1.0, 0.74, 0.40), sun_at=(0.45, 0.62), sun_r=0.09, stars=0),
     "Night": dict(zenith=(0.02, 0.03, 0.10), horizon=(0.10, 0.14, 0.28), ground=(0.05, 0.06, 0.10),
                   cloud=(0.16, 0.18, 0.28), cover=0.25, sun=(0.86, 0.90, 1.0), sun_at=(0.30, 0.25), sun_r=0.04,
-                  stars=220),
+                  stars=700),
     "Storm": dict(zenith=(0.28, 0.31, 0.36), horizon=(0.56, 0.59, 0.63), ground=(0.40, 0.43, 0.44),
                   cloud=(0.42, 0.44, 0.48), cover=0.75, sun=None, sun_at=(0.5, 0.3), sun_r=0.0, stars=0),
 }
@@ -112,7 +112,7 @@ def sky_face(look, face, seed):
             disc = 1.0 if d < look["sun_r"] else 0.0
             c = mix(c, look["sun"], min(1.0, glow + disc))
         if (x, y) in stars:
-            c = mix(c, (1, 1, 1), 0.8)
+            c = mix(c, (1, 1, 1), 0.55 + 0.4 * hash2(x, y, seed))
         return (c[0], c[1], c[2], 1.0)
     return px
 
@@ -151,7 +151,7 @@ def sky_material(sky):
 PRESETS = {
     "Day": ("Day", (40, 220, (0.72, 0.83, 0.94, 1)), (1.1, (1.0, 0.96, 0.88, 1)), 1.0, 0.5),
     "Mid": ("Mid", (30, 180, (0.88, 0.62, 0.50, 1)), (0.8, (1.0, 0.66, 0.42, 1)), 0.8, 0.4),
-    "Night": ("Night", (20, 150, (0.09, 0.11, 0.20, 1)), (0.3, (0.62, 0.70, 1.0, 1)), 0.45, 0.2),
+    "Night": ("Night", (20, 150, (0.09, 0.11, 0.20, 1)), (0.4, (0.62, 0.70, 1.0, 1)), 0.6, 0.2),
     "Sunny": ("Day", (40, 220, (0.72, 0.83, 0.94, 1)), (1.1, (1.0, 0.96, 0.88, 1)), 1.0, 0.5),
     "Rain": ("Storm", (12, 110, (0.50, 0.54, 0.58, 1)), (0.5, (0.80, 0.85, 0.90, 1)), 0.75, 0.3),
     "Snow": ("Storm", (8, 90, (0.86, 0.89, 0.93, 1)), (0.6, (0.90, 0.94, 1.0, 1)), 1.1, 0.4),
