@@ -1,10 +1,15 @@
 // The menu's orbit cameras, the character's swipe spin and the small camera helpers.
 #include "support/EngineFixture.h"
+#include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/render/Camera.h"
 #include "game/environment/CameraUtilities.h"
 #include "game/environment/MenuCameras.h"
 #include "game/gameplay/GameController.h"
+#include "game/gameplay/PlayerHandler.h"
+#include "game/gameplay/character/ThirdPersonCamera.h"
+#include "game/gameplay/character/ThirdPersonInput.h"
 #include <cmath>
 
 using namespace engine;
@@ -176,4 +181,47 @@ TEST_F(MenuCamerasTest, TheBillboardFacesTheCameraOnceOrAlways) {
     Frame(Dt);
     EXPECT_NEAR(glm::dot(once->transform->Forward(), Vector3(0, 0, 1)), 1.0f, 1e-4f);
     EXPECT_NEAR(glm::dot(always->transform->Forward(), Vector3(1, 0, 0)), 1.0f, 1e-4f);
+}
+
+TEST_F(MenuCamerasTest, TheCameraResetVolumeReturnsThePlayerCameraToDefault) {
+    GameObject* camGo = Make("PlayerCamera");
+    camGo->SetActive(false);
+    auto* tpc = camGo->AddComponent<game::ThirdPersonCamera>();
+    game::CameraState def, lift;
+    lift.Name = "Lift";
+    tpc->cameraStates = {def, lift};
+    tpc->startState = "Lift";
+    camGo->SetActive(true);
+    GameObject* gcGo = Make("GameController");
+    auto* gc = gcGo->AddComponent<game::GameController>();
+    GameObject* inputGo = Make("Input");
+    inputGo->SetActive(false);
+    auto* input = inputGo->AddComponent<game::ThirdPersonInput>();
+    input->tpCamera = tpc;
+    gc->thirdPersonInputRef = input;
+    Frame(Dt);
+    tpc->ChangeState("Lift", false);
+    ASSERT_EQ(tpc->currentStateName, "Lift");
+
+    auto* volume = Make("Volume")->AddComponent<game::ChangeCam>();
+    auto body = [&](bool tagged) {
+        GameObject* g = Make("Body");
+        g->SetActive(false);
+        g->tag = tagged ? "Player" : "Untagged";
+        g->AddComponent<game::PlayerHandler>();
+        return g->AddComponent<BoxCollider>();
+    };
+    volume->OnTriggerEnter(body(false));  // untagged: not the player
+    EXPECT_EQ(tpc->currentStateName, "Lift");
+    volume->OnTriggerEnter(body(true));
+    EXPECT_EQ(tpc->currentStateName, "Default");
+
+    auto* marker = Make("Marker")->AddComponent<game::AnimeState>();
+    LogCapture log;
+    marker->OnTriggerEnter(body(true));
+    EXPECT_TRUE(log.Contains("there???"));
+    marker->anime = game::StateAnime::Climb;
+    log.Clear();
+    marker->OnTriggerEnter(body(true));
+    EXPECT_FALSE(log.Contains("there???"));
 }
