@@ -19,7 +19,7 @@ WEATHER_OF_MILESTONE = {"StartCheckPoint": "Sunny", "CheckPoint1": "Rain", "Chec
 PRESETS = ["Day", "Mid", "Night", "Sunny", "Rain", "Snow", "Windy"]
 # Maximum draw distance of each layer (m), round the camera.
 LAYER_DISTANCES = [("Default", 140), ("Ground", 160), ("Ladder", 90), ("Player", 120),
-                   ("IgnoreLayer", 70), ("TransparentFX", 70), ("Water", 120), ("Pipe", 90)]
+                   ("IgnoreLayer", 70), ("TransparentFX", 35), ("Water", 120), ("Pipe", 90)]
 
 
 def walk(objs):
@@ -106,6 +106,13 @@ def place(layout, objs):
             for c in o.get("components", []):
                 if c.get("type") == "CheckPoint":
                     c["weather"] = WEATHER_OF_MILESTONE[o["id"]]
+    # The checkpoints' glow rings are effects: drawn up to the effects' distance, so the
+    # rings further up appear as the player nears them.
+    for o in walk(objs):
+        if any(c.get("type") == "CheckPoint" for c in o.get("components", [])):
+            for child in o.get("children", []):
+                if child.get("name") == "Effect":
+                    child["layer"] = "TransparentFX"
 
     # The effects, on a rig at the player's feet (a follower: the particles stay in the world).
     objs.append({"id": "WeatherRig", "name": "WeatherRig",

@@ -6,6 +6,8 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/serialize/Layers.h"
 #include "game/core/SimpleLayerCulling.h"
@@ -147,4 +149,30 @@ TEST_F(EnvironmentSceneTest, ThePlayerCameraDrawsEachLayerToItsDistance) {
     }
     // The whole course stays in its distance from the camera at the start.
     EXPECT_GE(cam->layerCullDistances[static_cast<size_t>(Layers::Find("Ground"))], 150.0f);
+}
+
+TEST_F(EnvironmentSceneTest, CheckpointRingsFurtherThanTheirDistanceAreNotDrawn) {
+    Run(0.2f);
+    Camera* cam = gc->MainCamera.Get();
+    ASSERT_NE(cam, nullptr);
+    const float limit = cam->layerCullDistances[static_cast<size_t>(Layers::Find("TransparentFX"))];
+    std::vector<GameObject*> far;
+    for (CheckPoint* cp : engine->FindObjectsOfType<CheckPoint>(true))
+        if (cp->checkPointParticle && cp->checkPointParticle->ActiveInHierarchy() &&
+            glm::length(cp->checkPointParticle->transform->Position() - cam->transform->Position()) > limit)
+            far.push_back(cp->checkPointParticle.Get());
+    ASSERT_FALSE(far.empty());
+    // Looking straight at the ring from where the camera stands.
+    auto drawn = [&](GameObject* ring) {
+        cam->transform->LookAt(ring->transform->Position());
+        VisibleSet v;
+        RenderSystem::Current()->CollectVisible(*cam, v);
+        for (const auto* list : {&v.opaque, &v.transparent})
+            for (const DrawItem& d : *list)
+                if (glm::length(Vector3(d.matrix[3]) - ring->transform->Position()) < 1e-3f) return true;
+        return false;
+    };
+    for (GameObject* ring : far) EXPECT_FALSE(drawn(ring));
+    cam->GetComponent<SimpleLayerCulling>()->ToggleCulling(false);
+    for (GameObject* ring : far) EXPECT_TRUE(drawn(ring));  // only their distance hid them
 }
