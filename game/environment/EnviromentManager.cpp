@@ -103,14 +103,14 @@ engine::Routine EnviromentManager::BlendRoutine(engine::Ref<EnviromentPreset> ta
             RenderSettings::fogStartDistance = Mix(fogStart0, p.FogPreset.FogStart, t);
             RenderSettings::fogEndDistance = Mix(fogEnd0, p.FogPreset.FogEnd, t);
         }
-        if (sun) {
+        if (sun && mDirectionalLight) {  // the light may go during a blend
             mDirectionalLight->color = Mix(sunColor0, p.SunPreset.SunColor, t);
             mDirectionalLight->intensity = Mix(sunIntensity0, p.SunPreset.SunIntensity, t);
         }
-        if (sky) mSkyboxMat->SetFloat("_Blend", blend0 + (1.0f - blend0) * t);
+        if (sky && mSkyboxMat) mSkyboxMat->SetFloat("_Blend", blend0 + (1.0f - blend0) * t);
         co_await engine::NextFrame();
     }
-    if (sky) {
+    if (sky && mSkyboxMat) {
         PutSky(mSkyboxMat.Get(), p.SidedSkyboxPreset, SkyTextureNames);
         mSkyboxMat->SetFloat("_Blend", 0.0f);
     }

@@ -258,3 +258,15 @@ TEST_F(EnvironmentTest, TheSkyBlenderMovesBetweenItsMaterials) {
     Run(2.05f);
     EXPECT_EQ(RenderSettings::skybox()->GetFloat("_Exposure"), 1.0f);
 }
+
+TEST_F(EnvironmentTest, WithoutSkyOrLightOnlyTheRestBlends) {
+    RenderSettings::SetSkybox(nullptr);
+    auto night = Preset("Night", 10, 0.3f);
+    EnviromentManager* em = Manager({night.get()});
+    em->BlendEnviroment("Night", 0.5f);
+    Run(0.25f);
+    Object::DestroyImmediate(light->gameObject);  // the sun goes half way through
+    Run(0.4f);
+    EXPECT_EQ(RenderSettings::skybox(), nullptr);
+    EXPECT_FLOAT_EQ(RenderSettings::fogStartDistance, 10.0f);
+}

@@ -207,3 +207,20 @@ TEST_F(WeatherTest, AdjustRainHangsTheRainUnderTheMainCamera) {
     Quaternion got = math::Euler(e);
     EXPECT_NEAR(std::abs(glm::dot(want, got)), 1.0f, 1e-4f);
 }
+
+TEST_F(WeatherTest, MissingObjectsAndSoundsMakeTheStepsDoNothing) {
+    Object::DestroyImmediate(sm->gameObject);
+    GameObject* bare = Make("Bare");
+    bare->SetActive(false);
+    auto* lone = bare->AddComponent<game::GameController>();
+    bare->SetActive(true);
+    for (WeatherType w : {WeatherType::Rain, WeatherType::Snow, WeatherType::Windy, WeatherType::Sunny}) {
+        lone->currentWeather = w;
+        lone->UpdateWeather(w);
+        lone->CurrentWeatherFlag(false);
+    }
+    lone->AdjustRain();
+    lone->PlayEnvVO();
+    Run(2.5f);
+    EXPECT_EQ(RenderSettings::skybox(), daySky.get());  // no skies set: the sky stays
+}
