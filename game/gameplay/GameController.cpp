@@ -484,9 +484,7 @@ void GameController::FlagAllChildColliders(GameObject* parent, bool flag) {
         if (c->gameObject != parent) c->SetEnabled(flag);
 }
 
-// Weather changes are applied by the environment; the controller keeps the current one.
-void GameController::UpdateWeather(WeatherType weather) { currentWeather = weather; }
-bool GameController::CurrentWeatherFlag() const { return currentWeather != WeatherType::Sunny; }
+// The weather operations are in game/environment/GameControllerWeather.cpp.
 
 ENGINE_REGISTER_TYPE(GameController)
     .Method("StartGame", &GameController::StartGame)

@@ -115,6 +115,16 @@ public:
     // ---- weather (the environment's operations; see the weather module) ----
     void UpdateWeather(WeatherType weather);
     bool CurrentWeatherFlag() const;
+    void CurrentWeatherFlag(bool value);
+    void RainStart();
+    void EndRain();
+    void StartSnow();
+    void EndSnow();
+    void StartWind();
+    void EndWind();
+    void PlayRainBG();
+    void AdjustRain();
+    void PlayEnvVO();
 
     // Steps run by timed calls.
     void StartLevelCopmleteActionsAfterDelay();
