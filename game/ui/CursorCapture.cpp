@@ -17,6 +17,8 @@ void CursorCapture::VisitFields(FieldVisitor& v) {
 bool CursorCapture::WantsCapture() const {
     if (!gameplayPanel || !gameplayPanel->ActiveInHierarchy()) return false;
     if (Time::TimeScale() <= 0.0f || TouchControls::TouchMode()) return false;
+    // Alt held hands the cursor back, so the HUD's buttons can be clicked during play.
+    if (Input::GetKey(KeyCode::LeftAlt) || Input::GetKey(KeyCode::RightAlt)) return false;
     for (const Ref<GameObject>& p : panels)
         if (p && p->ActiveInHierarchy()) return false;
     return true;

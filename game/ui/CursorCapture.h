@@ -1,7 +1,8 @@
 #pragma once
 // CursorCapture: the system cursor is captured and hidden during play (the gameplay HUD up,
 // no panel open, time running, not in touch mode) so the mouse looks around, and shown and
-// free while the main menu, a panel or the pause is up.
+// free while the main menu, a panel or the pause is up, or while Alt is held in play (to
+// click the HUD's buttons).
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"

@@ -99,6 +99,14 @@ TEST_F(ScreensFeelTest, EscPausesAndResumesAndTheCursorIsCapturedOnlyInPlay) {
     EXPECT_FALSE(Up("PausePanel"));
     EXPECT_TRUE(Captured());
 
+    // Alt held frees it for the HUD's buttons; let go, play has it again.
+    Input::InjectKey(KeyCode::LeftAlt, true);
+    Frame();
+    EXPECT_FALSE(Captured()) << "Alt does not show the cursor";
+    Input::InjectKey(KeyCode::LeftAlt, false);
+    Frame();
+    EXPECT_TRUE(Captured());
+
     // Over another panel Esc does nothing, and the cursor is free for it.
     Hud("SettingsPanel")->SetActive(true);
     Frame();
