@@ -1,4 +1,5 @@
 // skyclimb: the game in a window, or headless for tests and automation.
+#include "app/Replay.h"
 #include "engine/application/Application.h"
 #include "engine/application/Paths.h"
 #include "engine/audio/AudioSystem.h"
@@ -33,8 +34,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <stdlib.h>
 #include <string>
 #include <unistd.h>
 
@@ -60,7 +63,18 @@ struct Options {
     bool autoplay = false;
     double autoplayLimit = 900;
     std::string autoplayShots;
+    std::string record;
+    std::string replay;
 };
+
+// Runs on a fixed step wait for scene parses and service answers; so do recorded and
+// replayed runs in a window, so that a replay meets them at the same frames.
+void WaitForAnswers() {
+    engine::SceneManager::SetWaitForParse(true);
+    sdk::ads::MobileAds::SetWaitForAnswers(true);
+    sdk::consent::ConsentInformation::SetWaitForAnswers(true);
+    sdk::analytics::SetWaitForAnswers(true);
+}
 
 // Numbers must be finite: "nan" and "inf" pass range checks and would never end a run.
 const CLI::Validator Finite(
@@ -165,6 +179,21 @@ int Main(int argc, char** argv) {
     app.add_option("--autoplay-shots", o.autoplayShots,
                    "With --autoplay: write PNGs of the climb (start, each milestone, end) into this folder")
         ->needs(autoplay);
+    CLI::Option* record = app.add_option("--record", o.record,
+                   "Record this run (every input with its frame, the seed, the version, the store's starting values) "
+                   "into FILE, a replay (docs/replays.md); without it each run is kept in replays/ of the data folder, the last 3")
+        ->excludes(demo);
+    app.add_option("--replay", o.replay,
+                   "Play a recorded run again, headless with --headless, else in the window; exit status 0 when it "
+                   "ends as recorded, 1 when the store at the end differs, 2 when the file cannot be played. "
+                   "Without --data-dir it plays in a new temporary folder")
+        ->excludes(demo)
+        ->excludes(record)
+        ->excludes(seed)
+        ->excludes(autoplay)
+        ->excludes("--script")
+        ->excludes("--play")
+        ->excludes("--consent-region");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -206,12 +235,35 @@ int Main(int argc, char** argv) {
     }
     if (seed->count() > 0) engine::Random::SetSeed(o.seed);
 
+    app::ReplaySession replay;
+    if (!o.replay.empty()) {
+        std::string error;
+        if (!replay.Load(o.replay, error)) {
+            std::fprintf(stderr, "skyclimb: %s\n", error.c_str());
+            return 2;
+        }
+        o.width = replay.Header().width;
+        o.height = replay.Header().height;
+        o.consentRegion = replay.Header().consentRegion;
+        if (o.dataDir.empty()) {
+            // Never over the player's own save: a folder of its own.
+            std::string dir = (std::filesystem::temp_directory_path() / "skyclimb-replay-XXXXXX").string();
+            if (!mkdtemp(dir.data())) {
+                std::fprintf(stderr, "skyclimb: no temporary folder for the replay\n");
+                return 2;
+            }
+            o.dataDir = dir;
+            std::printf("Replay: playing in %s\n", dir.c_str());
+        }
+    }
+
     if (!o.dataDir.empty()) engine::Paths::SetDataDir(o.dataDir);
     if (!o.consentRegion.empty()) sdk::consent::ConsentInformation::SetRegionOverride(o.consentRegion);
     std::string reason;
     if (engine::Paths::EnsureDataDir(&reason)) engine::Log::OpenFile(engine::Paths::LogFilePath());
     else engine::Log::Warning("No data folder ({}); the log stays on the console", reason);
     engine::Paths::OpenSaveStore();
+    if (replay.Playing()) replay.PrepareData(engine::Paths::DataDir());
 
     int rc = 0;
     {
@@ -231,6 +283,7 @@ int Main(int argc, char** argv) {
         ho.fullscreen = o.fullscreen;
         ho.vsync = !o.noVsync;
         ho.speed = o.speed;
+        if (replay.Playing()) ho.pauseOnFocusLoss = false;  // pauses come from the recording
         engine::Host host(e, ho);
         if (rc != 0) {
             // nothing runs after a script error
@@ -274,15 +327,38 @@ int Main(int argc, char** argv) {
                         if (bot->Finished()) host.RequestQuit();
                     });
                 }
-                if (!runner || !runner->Finished()) ready = StartGameScenes(e);  // a script may end in its set-up
+                if (!o.headless) WaitForAnswers();
+                if (!replay.Playing()) {
+                    // Every run is recorded from here on: the store now holds its starting values.
+                    const std::string path = o.record.empty() ? app::ReplaySession::NextAutoPath(engine::Paths::DataDir()) : o.record;
+                    std::string why;
+                    if (!path.empty() && !replay.StartRecording(path, o.record.empty(), o.headless, host.Width(), host.Height(),
+                                                                ho.fixedDeltaTime, o.consentRegion, why)) {
+                        if (!o.record.empty()) {
+                            std::fprintf(stderr, "skyclimb: cannot record: %s\n", why.c_str());
+                            rc = 2;
+                        } else {
+                            engine::Log::Warning("Replay: this run is not recorded ({})", why);
+                        }
+                    }
+                }
+                replay.Attach(host);
+                if (rc == 0 && (!runner || !runner->Finished())) ready = StartGameScenes(e);  // a script may end in its set-up
             }
-            if (!ready) {
+            if (!ready && rc == 0) {
                 std::fprintf(stderr, "skyclimb: the game scenes did not load (see the log)\n");
                 rc = 1;
             }
-            if (ready) {
+            if (ready && rc == 0) {
                 if (!o.screenshot.empty()) host.RequestScreenshot(o.screenshot, o.at, true);
                 rc = runner && runner->Finished() ? 0 : host.Run(o.seconds);
+                std::string summary;
+                const int replayRc = replay.Finish(summary);
+                if (!summary.empty()) engine::Log::Info("{}", summary);
+                if (replay.Playing()) {
+                    PrintLine(summary);
+                    if (rc == 0) rc = replayRc;
+                }
             }
             if (runner) {
                 if (!runner->Finished()) runner->Abort(ready ? "the run ended before the script did" : "the game did not start");

@@ -1,6 +1,7 @@
 #include "engine/input/Input.h"
 #include "engine/core/Log.h"
 #include "engine/input/InputQueue.h"
+#include "engine/input/Recorder.h"
 #include <bitset>
 #include <fstream>
 #include <map>
@@ -361,6 +362,7 @@ void input::detail::UpdateFrame(float dt, bool roll) {
     }
     std::vector<RawEvent> events;
     events.swap(s.queue);
+    if (input::InputTap* tap = input::GetInputTap()) tap->FrameEvents(events);  // replays record or replace them
     for (auto& e : events) Apply(e);
     RebuildTouchView();
     for (auto& a : s.bindings.axes) {
@@ -605,6 +607,8 @@ const InputBindings& Input::Bindings() { return S().bindings; }
 
 void Input::SetScreenSize(int w, int h, float ppp) {
     State& s = S();
+    if (input::InputTap* tap = input::GetInputTap())
+        if (std::max(1, w) != s.screenW || std::max(1, h) != s.screenH) tap->ScreenSized(w, h, ppp);
     s.screenW = std::max(1, w);
     s.screenH = std::max(1, h);
     s.pixelsPerPoint = ppp > 0 ? ppp : 1.0f;

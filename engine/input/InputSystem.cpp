@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputQueue.h"
+#include "engine/input/Recorder.h"
 
 namespace engine {
 namespace {
@@ -19,6 +20,7 @@ public:
         rolled = false;
     }
     void ApplicationPause(bool paused) override {
+        if (input::InputTap* tap = input::GetInputTap()) tap->ApplicationPaused(paused);
         if (paused) Input::ReleaseAll();
     }
 };

@@ -228,6 +228,8 @@ bool Host::RunFrame() {
         dt = static_cast<float>(static_cast<double>(now - lastCounter_) / static_cast<double>(SDL_GetPerformanceFrequency()));
         dt = std::clamp(dt, 0.0f, options_.maxFrameTime);
     }
+    if (frameTimeSource_) dt = frameTimeSource_(dt);
+    if (!running_) return false;  // a replay that has ended
     const double frameStart = Now();
     lastCounter_ = now;
 

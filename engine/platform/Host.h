@@ -61,6 +61,9 @@ public:
     // Called at the start of every loop iteration, before the engine frame: automation puts
     // its input and commands in here.
     void SetFrameHook(std::function<void()> hook) { frameHook_ = std::move(hook); }
+    // Given each frame's time step as measured, returns the step to run it by (a recording
+    // keeps it, a replay gives the recorded one).
+    void SetFrameTimeSource(std::function<float(float)> source) { frameTimeSource_ = std::move(source); }
     void RequestQuit();
     bool IsRunning() const { return running_; }
 
@@ -126,6 +129,7 @@ private:
     std::vector<ShotRequest> shots_;
     bool screenshotTaken_ = false, screenshotFailed_ = false;
     std::function<void()> frameHook_;
+    std::function<float(float)> frameTimeSource_;
 };
 
 }  // namespace engine

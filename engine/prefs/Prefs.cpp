@@ -611,6 +611,13 @@ void Prefs::DeleteKey(const std::string& key) {
     if (s.values.erase(key)) s.dirty.insert(key);
 }
 
+std::vector<std::string> Prefs::Keys() {
+    std::vector<std::string> keys;
+    for (auto& [key, value] : S().values) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
 void Prefs::DeleteAll() {
     Store& s = S();
     s.values.clear();

@@ -4,6 +4,7 @@
 // (and on pause and quit). A damaged or foreign file is moved aside and play starts
 // from defaults. Without an opened file the store lives in memory.
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -35,6 +36,8 @@ public:
     static bool KindOf(const std::string& key, Kind& out);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
+    // Every key in the store, sorted (replays record the store's values).
+    static std::vector<std::string> Keys();
 
     // Commits pending writes now (the engine calls it at the end of each frame).
     static void Save();

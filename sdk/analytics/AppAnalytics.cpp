@@ -67,6 +67,8 @@ AppAnalytics& AppAnalytics::DefaultInstance() {
     for (const CrashReporter::Report& r : CrashReporter::PendingReports(folder)) {
         Log::Warning("Crash reporter: a crash report from an earlier run is in {} ({} {}, version {})", r.path, r.signal,
                      r.signalName, r.version.empty() ? "unknown" : r.version);
+        if (!r.replay.empty())
+            Log::Warning("Crash reporter: the crashed run was recorded: skyclimb --replay {} plays it again", r.replay);
         nlohmann::ordered_json f;
         f["file"] = fs::path(r.path).filename().string();
         f["signal"] = r.signal;

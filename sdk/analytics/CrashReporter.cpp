@@ -28,6 +28,8 @@ std::atomic<bool> g_installed{false};
 std::atomic<int> g_crashing{0};
 alignas(16) char g_altStack[64 * 1024];
 char g_tail[8192];
+char g_replay[2048];
+void (*g_replayFlush)() = nullptr;
 
 // The last events, written by whoever sends them and read by the handler: a slot's
 // length is zero while it is being written.
@@ -156,6 +158,11 @@ void Handler(int sig, siginfo_t* info, void*) {
             PutNum(fd, static_cast<unsigned long long>(::time(nullptr)));
             Put(fd, " (seconds since 1970, UTC)\npid: ");
             PutNum(fd, static_cast<unsigned long long>(::getpid()));
+            if (g_replayFlush) g_replayFlush();
+            if (g_replay[0]) {
+                Put(fd, "\nreplay: ");
+                Put(fd, g_replay);
+            }
             Put(fd, "\nbacktrace:\n");
             void* frames[64];
             int n = ::backtrace(frames, 64);
@@ -222,6 +229,12 @@ bool CrashReporter::Install(const std::string& folder, const std::string& versio
     return true;
 }
 
+void CrashReporter::SetReplay(const std::string& path, void (*flush)()) {
+    g_replayFlush = nullptr;
+    Copy(g_replay, sizeof g_replay, path.size() < sizeof g_replay ? path : std::string());
+    g_replayFlush = flush;
+}
+
 bool CrashReporter::Installed() { return g_installed.load(); }
 
 void CrashReporter::Breadcrumb(const char* kind, const std::string& name) {
@@ -254,6 +267,8 @@ std::vector<CrashReporter::Report> CrashReporter::PendingReports(const std::stri
                     r.signalName = line.substr(open + 1, close - open - 1);
             } else if (line.rfind("version: ", 0) == 0) {
                 r.version = line.substr(9);
+            } else if (line.rfind("replay: ", 0) == 0) {
+                r.replay = line.substr(8);
             }
         }
         out.push_back(std::move(r));

@@ -22,6 +22,7 @@ public:
         int signal = 0;
         std::string signalName;
         std::string version;
+        std::string replay;  // the recording of the crashed run, when there was one
     };
     // Reports in `folder` not yet marked reported, oldest first.
     static std::vector<Report> PendingReports(const std::string& folder);
@@ -36,6 +37,10 @@ public:
     static constexpr int Breadcrumbs = 32;
 
     static const char* SignalName(int signal);
+
+    // The recording of this run: its path goes into a report, and `flush` (which must be
+    // safe inside a signal handler) is called first so that the file holds the last frames.
+    static void SetReplay(const std::string& path, void (*flush)());
 };
 
 }  // namespace sdk::analytics
