@@ -527,7 +527,7 @@ def menu_scene(start_top=1.0):
 # Scripts that add the screens of one part of the game to the objects written here, in this
 # order; each has add_to(objs) and may append objects or change those already made.
 UI_PARTS = ["make_ads_ui", "make_powerup_ui", "make_economy_ui", "make_mechanics_ui",
-            "make_environment_ui", "make_flare_ui"]
+            "make_environment_ui", "make_flare_ui", "make_access_ui"]
 
 
 def ui_objects():

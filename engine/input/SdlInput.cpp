@@ -255,6 +255,15 @@ void ApplyCursor(SDL_Window* window) {
     SDL_ShowCursor(Input::CursorVisible() && !locked ? SDL_ENABLE : SDL_DISABLE);
 }
 
+int RumbleControllers(uint16_t low, uint16_t high, uint32_t ms) {
+    int n = 0;
+    for (auto& [id, gc] : Controllers())
+        if (gc && SDL_GameControllerRumble(gc, low, high, ms) == 0) ++n;
+    return n;
+}
+
+int OpenControllerCount() { return static_cast<int>(Controllers().size()); }
+
 void BeginFrame() {
     static Uint64 last = 0;
     Uint64 now = SDL_GetTicks64();

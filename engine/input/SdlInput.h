@@ -16,6 +16,7 @@
 // none, hidden and grabbed instead), Confined grabs the mouse in the window. The host
 // calls it when that state changes. While Locked, mouse motion arrives as movement only.
 #include <SDL2/SDL_events.h>
+#include <cstdint>
 
 struct SDL_Window;
 
@@ -24,5 +25,10 @@ namespace engine::input {
 void HandleSdlEvent(const SDL_Event& e);
 void BeginFrame();
 void ApplyCursor(SDL_Window* window);
+// Rumbles every open game controller (strengths 0..65535 of the low and high frequency
+// motors, for `ms`); returns how many took it. None open is no error.
+int RumbleControllers(uint16_t low, uint16_t high, uint32_t ms);
+// Controllers opened from the SDL events so far.
+int OpenControllerCount();
 
 }  // namespace engine::input

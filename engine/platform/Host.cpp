@@ -37,6 +37,7 @@ Host::~Host() {
     if (window_) window_->MakeCurrent();
     device_.reset();
     window_.reset();
+    if (controllersStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
@@ -94,6 +95,11 @@ bool Host::Start(std::string* error) {
         if (!window_) return fail("The window could not be opened: " + why);
         device_ = std::make_unique<gl::GLRenderer>();
         if (!device_->Init(&why)) return fail("The renderer could not start: " + why);
+        // Game controllers (input and rumble); without them the game plays on as it is.
+        if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) {
+            if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) controllersStarted_ = true;
+            else Log::Info("Game controllers are not available: {}", SDL_GetError());
+        }
         UpdateSizes();
         if (rs) {
             rs->AttachDevice(device_.get());

@@ -110,6 +110,7 @@ private:
     std::unique_ptr<gl::GLRenderer> device_;
     bool started_ = false, running_ = false, paused_ = false;
     bool videoStarted_ = false;
+    bool controllersStarted_ = false;
     std::string videoDriver_;
     uint64_t lastCounter_ = 0;
     double startTime_ = 0;
