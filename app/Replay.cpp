@@ -146,6 +146,7 @@ bool ReplaySession::StartRecording(const std::string& path, bool automatic, bool
         text << in.rdbuf();
         h.files.emplace_back(name, text.str());
     }
+    h.files.emplace_back("bindings.json", engine::Input::Bindings().ToText());  // remapped controls
     auto rec = std::make_unique<engine::input::InputRecorder>();
     if (!rec->Open(path, h, automatic ? AutoMaxBytes : RecordMaxBytes, error)) return false;
     recorder_ = std::move(rec);
@@ -177,8 +178,11 @@ void ReplaySession::PrepareData(const std::string& dataDir) {
         std::error_code ec;
         if (!dataDir.empty()) fs::remove(fs::path(dataDir) / name, ec);
     }
+    std::error_code ec;
+    if (!dataDir.empty()) fs::remove(fs::path(dataDir) / "bindings.json", ec);
     for (auto& [name, text] : player_->Header().files) {
-        if (dataDir.empty() || std::find(SettingsFiles().begin(), SettingsFiles().end(), name) == SettingsFiles().end())
+        if (dataDir.empty() || (name != "bindings.json" &&
+                                std::find(SettingsFiles().begin(), SettingsFiles().end(), name) == SettingsFiles().end()))
             continue;  // only the files a recording may carry
         std::ofstream out(fs::path(dataDir) / name, std::ios::binary | std::ios::trunc);
         out << text;

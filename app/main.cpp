@@ -25,6 +25,7 @@
 #include "game/core/SoundsSO.h"
 #include "game/gameplay/GameController.h"
 #include "game/gameplay/character/ThirdPersonController.h"
+#include "game/ui/ControlsScreen.h"
 #include "game/ui/NotificationCanvas.h"
 #include "sdk/ads/MobileAds.h"
 #include "sdk/analytics/Services.h"
@@ -271,6 +272,7 @@ int Main(int argc, char** argv) {
         // Bindings: the file given, else bindings.json in the data folder when there is one.
         std::string bindings = o.bindings.empty() ? engine::Paths::DataFile("bindings.json") : o.bindings;
         if (!bindings.empty()) LoadBindingsFile(bindings);
+        game::ControlsScreen::SetBindingsFile(o.bindings);  // the controls screen saves remappings there
         std::string error;
         if (runner && !game::automation::CheckInputNames(runner->GetScript(), error)) {
             std::fprintf(stderr, "skyclimb: %s\n", error.c_str());

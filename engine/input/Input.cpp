@@ -597,6 +597,11 @@ bool Input::LoadBindingsFromText(const std::string& text, const std::string& sou
     return true;
 }
 
+void Input::SetBindings(const InputBindings& bindings) {
+    S().bindings = bindings;
+    S().warned.clear();
+}
+
 void Input::ResetBindings() {
     S().bindings = InputBindings::Defaults();
     S().warned.clear();

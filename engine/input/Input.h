@@ -115,6 +115,8 @@ public:
     static bool LoadBindings(const std::string& path);
     static bool LoadBindingsFromText(const std::string& text, const std::string& source);
     static void ResetBindings();
+    // Puts a whole set of bindings in place (the controls screen's remapping).
+    static void SetBindings(const InputBindings& bindings);
     static const InputBindings& Bindings();
 
     // ---- screen ----

@@ -261,4 +261,71 @@ bool InputBindings::ReadFile(const std::string& path, const InputBindings& base,
     return Parse(text, path, base, out, error);
 }
 
+AxisBinding* InputBindings::FindAxis(const std::string& name) {
+    return const_cast<AxisBinding*>(static_cast<const InputBindings*>(this)->FindAxis(name));
+}
+ButtonBinding* InputBindings::FindButton(const std::string& name) {
+    return const_cast<ButtonBinding*>(static_cast<const InputBindings*>(this)->FindButton(name));
+}
+
+namespace {
+std::string Quoted(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+template <class T, class F>
+std::string List(const std::vector<T>& v, F name) {
+    std::string out = "[";
+    for (size_t i = 0; i < v.size(); ++i) out += (i ? ", " : "") + Quoted(name(v[i]));
+    return out + "]";
+}
+std::string Num(float f) { return fmt::format("{}", f); }
+const char* MouseAxisText(MouseAxis m) {
+    switch (m) {
+        case MouseAxis::X: return "X";
+        case MouseAxis::Y: return "Y";
+        case MouseAxis::Wheel: return "Wheel";
+        case MouseAxis::None: break;
+    }
+    return "None";
+}
+const char* MouseButtonText(MouseButton b) {
+    switch (b) {
+        case MouseButton::Right: return "Right";
+        case MouseButton::Middle: return "Middle";
+        default: return "Left";
+    }
+}
+}  // namespace
+
+std::string InputBindings::ToText() const {
+    std::string out = "{\n  \"axes\": {";
+    for (size_t i = 0; i < axes.size(); ++i) {
+        const AxisBinding& a = axes[i];
+        out += i ? ",\n    " : "\n    ";
+        out += Quoted(a.name) + ": { \"positive\": " + List(a.positiveKeys, KeyName) +
+               ", \"negative\": " + List(a.negativeKeys, KeyName) +
+               ", \"gamepadPositive\": " + List(a.positiveButtons, GamepadButtonName) +
+               ", \"gamepadNegative\": " + List(a.negativeButtons, GamepadButtonName) +
+               ", \"gamepadAxes\": " + List(a.gamepadAxes, GamepadAxisName) +
+               ", \"invert\": " + (a.invert ? "true" : "false") + ", \"deadZone\": " + Num(a.deadZone) +
+               ", \"mouse\": " + Quoted(MouseAxisText(a.mouse)) + ", \"sensitivity\": " + Num(a.sensitivity) +
+               ", \"gravity\": " + Num(a.gravity) + ", \"snap\": " + (a.snap ? "true" : "false") + " }";
+    }
+    out += "\n  },\n  \"buttons\": {";
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        const ButtonBinding& b = buttons[i];
+        out += i ? ",\n    " : "\n    ";
+        out += Quoted(b.name) + ": { \"keys\": " + List(b.keys, KeyName) +
+               ", \"gamepad\": " + List(b.gamepadButtons, GamepadButtonName) +
+               ", \"gamepadAxes\": " + List(b.gamepadAxes, GamepadAxisName) + ", \"threshold\": " + Num(b.threshold) +
+               ", \"mouse\": " + List(b.mouseButtons, MouseButtonText) + " }";
+    }
+    return out + "\n  }\n}\n";
+}
+
 }  // namespace engine

@@ -71,6 +71,11 @@ struct InputBindings {
 
     const AxisBinding* FindAxis(const std::string& name) const;
     const ButtonBinding* FindButton(const std::string& name) const;
+    AxisBinding* FindAxis(const std::string& name);
+    ButtonBinding* FindButton(const std::string& name);
+
+    // The whole set as a bindings file that Parse reads back to the same bindings.
+    std::string ToText() const;
 };
 
 }  // namespace engine

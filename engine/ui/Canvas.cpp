@@ -34,14 +34,26 @@ void Canvas::InternalDestroy() {
     if (auto* rt = gameObject->GetComponent<RectTransform>(); rt && rt->canvas == this) rt->canvas = nullptr;
 }
 
+namespace {
+float& UserScale() {
+    static float scale = 1.0f;
+    return scale;
+}
+}  // namespace
+
+void Canvas::SetInterfaceScale(float scale) {
+    UserScale() = std::isfinite(scale) ? std::clamp(scale, MinInterfaceScale, MaxInterfaceScale) : 1.0f;
+}
+float Canvas::InterfaceScale() { return UserScale(); }
+
 float Canvas::ScaleFactorFor(Vector2 screen) const {
-    if (scaleMode == CanvasScaleMode::ConstantPixelSize) return scaleFactor > 0 ? scaleFactor : 1.0f;
-    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return 1.0f;
+    if (scaleMode == CanvasScaleMode::ConstantPixelSize) return (scaleFactor > 0 ? scaleFactor : 1.0f) * UserScale();
+    if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.x <= 0 || screen.y <= 0) return UserScale();
     // Blend in log space, so that doubling one side and halving the other cancels out.
     float lw = std::log2(screen.x / referenceResolution.x);
     float lh = std::log2(screen.y / referenceResolution.y);
     float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-    return std::exp2(lw + (lh - lw) * m);
+    return std::exp2(lw + (lh - lw) * m) * UserScale();
 }
 
 RectTransform* Canvas::Rect() const { return RectTransform::Of(gameObject); }

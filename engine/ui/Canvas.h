@@ -32,8 +32,14 @@ public:
     void InternalDisable() override;
     void InternalDestroy() override;
 
-    // Screen pixels per canvas unit for a screen of the given size.
+    // Screen pixels per canvas unit for a screen of the given size (the interface scale
+    // included).
     float ScaleFactorFor(Vector2 screenSize) const;
+    // The player's interface scale, 0.75 … 1.5 (1 as built): every canvas grows or shrinks
+    // by it, so text and buttons are that much larger on any screen.
+    static void SetInterfaceScale(float scale);
+    static float InterfaceScale();
+    static constexpr float MinInterfaceScale = 0.75f, MaxInterfaceScale = 1.5f;
     // As of the last layout.
     float CurrentScale() const { return currentScale_; }
     Vector2 CanvasSize() const;
