@@ -39,7 +39,7 @@ def back_button(path):
 
 
 def slider(w, name, lo, hi, value):
-    return node("Slider", rect((0.5, 0.5), (60, 0), (420, 28)),
+    return node("Slider", rect((0.5, 0.5), (100, 0), (420, 28)),
                 [image("SliderBG", raycast=True),
                  {"type": "Slider", "minValue": lo, "maxValue": hi, "value": value,
                   "fillRect": f"{w}/{name}/Slider/FillArea/Fill", "handleRect": f"{w}/{name}/Slider/HandleArea/Knob"}],
@@ -50,7 +50,7 @@ def slider(w, name, lo, hi, value):
 
 
 def toggle(w, name, on):
-    return node("Toggle", rect((0.5, 0.5), (90, 0), (150, 76)),
+    return node("Toggle", rect((0.5, 0.5), (160, 0), (150, 76)),
                 [image("ToggleOff", raycast=True), {"type": "Toggle", "isOn": on, "graphic": f"{w}/{name}/Toggle/On"}],
                 [node("On", rect(stretch=((0, 0), (1, 1)), size=(0, 0)), [image("ToggleOn")])])
 
@@ -59,18 +59,20 @@ def access_panel():
     p = f"{CANVAS}/{ACCESS}"
     w = f"{p}/Window"
 
-    def row(name, label, sprite, y, widget, value_id=None):
+    def row(name, label, sprite, y, widget, value_id=None, wide=False):
+        # Labels start clear of the icon; a toggle row leaves room for a longer one.
+        width = 370 if wide else 270
         kids = [icon("Icon", sprite, (-390, 0), 80),
-                text("Label", label, (-230, 0), (260, 70), 38, align="MiddleLeft"), widget]
+                text("Label", label, (-335 + width / 2, 0), (width, 70), 38, align="MiddleLeft"), widget]
         if value_id:
             kids.append(text("Value", "100%", (385, 0), (140, 70), 38, color=GOLD, oid=value_id))
         return node(name, rect((0.5, 0.5), (0, y), (900, 100)), [], kids)
 
     body = [
         row("UIScale", "UI size", "IconSettings", 200, slider(w, "UIScale", 0.75, 1.5, 1.0), "UIScaleValue"),
-        row("Subtitles", "Subtitles", "IconSound", 90, toggle(w, "Subtitles", True)),
+        row("Subtitles", "Subtitles", "IconSound", 90, toggle(w, "Subtitles", True), wide=True),
         row("SubtitleSize", "Text size", "IconSound", -20, slider(w, "SubtitleSize", 0.75, 2.0, 1.0), "SubtitleSizeValue"),
-        row("ColourBlind", "Hazard stripes", "IconCheck", -130, toggle(w, "ColourBlind", False)),
+        row("ColourBlind", "Hazard stripes", "IconCheck", -130, toggle(w, "ColourBlind", False), wide=True),
         button("Controls", "ButtonBlue", (0, -250), (420, 120),
                [call(f"{CANVAS}/{CONTROLS}", "SetActive", "GameObject", True)],
                label="Controls", icon_sprite="IconSettings", font=40),
