@@ -1,0 +1,196 @@
+// Accessibility: the interface scale on every canvas, the subtitles' switch and size, the
+// colour-blind look of hazard materials, and remapping on the controls screen.
+#include "support/EngineFixture.h"
+#include "engine/input/Input.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/render/Material.h"
+#include "engine/render/Texture.h"
+#include "engine/serialize/AssetDatabase.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "game/environment/Subtitles.h"
+#include "game/ui/Accessibility.h"
+#include "game/ui/ControlsScreen.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+using namespace engine;
+using namespace game;
+
+namespace {
+
+class AccessTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Prefs::OpenInMemory();
+        ui::Canvas::SetInterfaceScale(1.0f);
+    }
+    void TearDown() override {
+        ui::Canvas::SetInterfaceScale(1.0f);
+        EngineTest::TearDown();
+        Prefs::Close();
+    }
+};
+
+}  // namespace
+
+TEST_F(AccessTest, InterfaceScaleIsStoredClampedAndScalesEveryCanvas) {
+    GameObject* go = Make("HUD");
+    go->AddComponent<ui::RectTransform>();
+    ui::Canvas* canvas = go->AddComponent<ui::Canvas>();
+    const Vector2 screen(1920, 1080);
+    EXPECT_FLOAT_EQ(canvas->ScaleFactorFor(screen), 1.0f);
+    struct Case {
+        float asked, stored;
+    };
+    for (Case c : {Case{1.25f, 1.25f}, Case{0.5f, 0.75f}, Case{3.0f, 1.5f}, Case{NAN, 1.0f}, Case{0.75f, 0.75f}}) {
+        Accessibility::SetUIScale(c.asked);
+        EXPECT_FLOAT_EQ(Accessibility::UIScale(), c.stored) << c.asked;
+        EXPECT_FLOAT_EQ(canvas->ScaleFactorFor(screen), c.stored) << c.asked;
+        EXPECT_FLOAT_EQ(canvas->ScaleFactorFor(Vector2(1280, 720)), c.stored * 1280.0f / 1920.0f) << c.asked;
+    }
+    // A scale written by hand out of range reads clamped; a new scene applies the stored one.
+    Prefs::SetFloat(Accessibility::UIScaleKey, 9.0f);
+    ui::Canvas::SetInterfaceScale(1.0f);
+    Make("Settings")->AddComponent<AccessibilitySettings>();
+    EXPECT_FLOAT_EQ(ui::Canvas::InterfaceScale(), 1.5f);
+    canvas->scaleMode = ui::CanvasScaleMode::ConstantPixelSize;
+    canvas->scaleFactor = 2.0f;
+    EXPECT_FLOAT_EQ(canvas->ScaleFactorFor(screen), 3.0f) << "constant-size canvases grow too";
+}
+
+TEST_F(AccessTest, SubtitlesAreOnByDefaultAndFollowTheSwitchAndSize) {
+    EXPECT_TRUE(Accessibility::SubtitlesOn());
+    EXPECT_FLOAT_EQ(Accessibility::SubtitleSize(), 1.0f);
+    GameObject* subsGo = Make("Subtitles");
+    Subtitles* subs = subsGo->AddComponent<Subtitles>();
+    GameObject* panel = Make("SubtitlePanel");
+    panel->AddComponent<ui::RectTransform>();
+    subs->panel = panel;
+    subs->quoteLines = {"Keep climbing!"};
+    Make("Settings")->AddComponent<AccessibilitySettings>();
+    Frame();
+    subs->ShowQuote(0, 2.0f);
+    Frame();
+    EXPECT_TRUE(panel->ActiveSelf());
+    EXPECT_EQ(panel->transform->LocalScale(), Vector3(1, 1, 1));
+
+    Accessibility::SetSubtitleSize(1.6f);
+    Frame();
+    EXPECT_EQ(panel->transform->LocalScale(), Vector3(1.6f, 1.6f, 1));
+    Accessibility::SetSubtitleSize(5.0f);
+    EXPECT_FLOAT_EQ(Accessibility::SubtitleSize(), Accessibility::MaxSubtitleSize);
+
+    Accessibility::SetSubtitlesOn(false);
+    subs->ShowQuote(0, 2.0f);
+    Frame();
+    EXPECT_FALSE(panel->ActiveSelf()) << "no subtitle shows while they are off";
+    EXPECT_EQ(Prefs::GetInt(Accessibility::SubtitlesKey), 0);
+}
+
+TEST_F(AccessTest, ColourBlindLookStripesTheShippedHazardMaterialsAndTakesItBack) {
+    auto* settings = Make("Settings")->AddComponent<AccessibilitySettings>();
+    Ref<Material> hammer = AssetDatabase::Get().Load<Material>("HammerRed");
+    ASSERT_TRUE(hammer);
+    const Color red = hammer->color();
+    Texture* before = hammer->mainTexture();
+    Frame();
+    EXPECT_EQ(hammer->mainTexture(), before) << "off by default";
+
+    Accessibility::SetColourBlindLook(true);
+    Frame();
+    Texture* stripes = hammer->mainTexture();
+    ASSERT_NE(stripes, nullptr);
+    EXPECT_NE(stripes, before);
+    EXPECT_EQ(AssetDatabase::Get().Load<Texture>(settings->stripeTexture).Get(), stripes);
+    EXPECT_EQ(hammer->color(), red) << "the hazard keeps its colour: pattern as well as colour";
+    for (const std::string& name : settings->hazardMaterials)
+        EXPECT_EQ(AssetDatabase::Get().Load<Material>(name)->mainTexture(), stripes) << name;
+
+    Accessibility::SetColourBlindLook(false);
+    Frame();
+    EXPECT_EQ(hammer->mainTexture(), before);
+}
+
+TEST_F(AccessTest, RemappingMovesAKeyOrButtonToTheActionAndSavesTheFile) {
+    const std::vector<std::string> actions = {"Vertical+", "Vertical-", "Horizontal-", "Horizontal+", "Jump", "Sprint"};
+    InputBindings b = InputBindings::Defaults();
+    EXPECT_EQ(ControlsScreen::KeyOf(b, "Jump"), "Space");
+    EXPECT_EQ(ControlsScreen::KeyOf(b, "Vertical+"), "W");
+    EXPECT_EQ(ControlsScreen::PadOf(b, "Horizontal-"), "DPadLeft");
+    EXPECT_EQ(ControlsScreen::KeyOf(b, "NoSuchAction"), "None");
+
+    // W for Jump: Jump's first key becomes W and W leaves Move forward, whose arrow stays.
+    ASSERT_TRUE(ControlsScreen::AssignKey(b, "Jump", KeyCode::W, actions));
+    EXPECT_EQ(b.FindButton("Jump")->keys, (std::vector<KeyCode>{KeyCode::W}));
+    EXPECT_EQ(b.FindAxis("Vertical")->positiveKeys, (std::vector<KeyCode>{KeyCode::UpArrow}));
+    // A direction of an axis: the other direction is left alone.
+    ASSERT_TRUE(ControlsScreen::AssignKey(b, "Horizontal-", KeyCode::J, actions));
+    EXPECT_EQ(b.FindAxis("Horizontal")->negativeKeys.front(), KeyCode::J);
+    EXPECT_EQ(b.FindAxis("Horizontal")->positiveKeys.front(), KeyCode::D);
+    ASSERT_TRUE(ControlsScreen::AssignPad(b, "Sprint", GamepadButton::A, actions));
+    EXPECT_EQ(b.FindButton("Sprint")->gamepadButtons.front(), GamepadButton::A);
+    EXPECT_TRUE(b.FindButton("Jump")->gamepadButtons.empty()) << "A left Jump";
+    EXPECT_FALSE(ControlsScreen::AssignKey(b, "NoSuchAction", KeyCode::K, actions));
+
+    // The file written is read back to the same bindings, and the game answers the new key.
+    std::string text = b.ToText(), error;
+    InputBindings back;
+    ASSERT_TRUE(InputBindings::Parse(text, "test", InputBindings::Defaults(), back, error)) << error;
+    EXPECT_EQ(back.ToText(), text);
+    const std::string path = (std::filesystem::temp_directory_path() / "skyclimb-controls-test.json").string();
+    ControlsScreen::SetBindingsFile(path);
+    Input::SetBindings(b);
+    ASSERT_TRUE(ControlsScreen::SaveBindings());
+    ControlsScreen::SetBindingsFile("");
+    Input::ResetBindings();
+    ASSERT_TRUE(Input::LoadBindings(path));
+    Input::InjectKey(KeyCode::W, true);
+    Frame();
+    EXPECT_TRUE(Input::GetButtonDown("Jump"));
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw("Vertical"), 0.0f);
+    std::filesystem::remove(path);
+}
+
+TEST_F(AccessTest, ControlsScreenListensForTheNextKeyAndEscapeKeepsTheOld) {
+    const std::string path = (std::filesystem::temp_directory_path() / "skyclimb-controls-screen.json").string();
+    std::filesystem::remove(path);
+    ControlsScreen::SetBindingsFile(path);
+    GameObject* go = Make("Controls");
+    auto* screen = go->AddComponent<ControlsScreen>();
+    screen->actions = {"Jump", "Sprint"};
+    for (int i = 0; i < 2; ++i) {
+        GameObject* t = Make("Key" + std::to_string(i));
+        t->AddComponent<ui::RectTransform>();
+        screen->keyTexts.emplace_back(t->AddComponent<ui::Text>());
+    }
+    go->SetActive(false);
+    go->SetActive(true);
+    Frame();
+    EXPECT_EQ(screen->keyTexts[0]->text, "Space");
+
+    screen->ListenKey(0);
+    EXPECT_EQ(screen->keyTexts[0]->text, "...");
+    Input::InjectKey(KeyCode::Escape, true);
+    Frame();
+    EXPECT_FALSE(screen->Listening());
+    EXPECT_EQ(screen->keyTexts[0]->text, "Space");
+    EXPECT_FALSE(std::filesystem::exists(path)) << "nothing changed, nothing written";
+    Input::InjectKey(KeyCode::Escape, false);
+    Frame();
+
+    screen->ListenKey(1);
+    Input::InjectKey(KeyCode::Space, true);
+    Frame();
+    EXPECT_EQ(screen->keyTexts[1]->text, "Space");
+    EXPECT_EQ(screen->keyTexts[0]->text, "None") << "Space left Jump for Sprint";
+    EXPECT_TRUE(std::filesystem::exists(path));
+    screen->ResetDefaults();
+    EXPECT_EQ(screen->keyTexts[0]->text, "Space");
+    ControlsScreen::SetBindingsFile("");
+    std::filesystem::remove(path);
+}
