@@ -65,7 +65,7 @@ def access_panel():
         kids = [icon("Icon", sprite, (-390, 0), 80),
                 text("Label", label, (-335 + width / 2, 0), (width, 70), 38, align="MiddleLeft"), widget]
         if value_id:
-            kids.append(text("Value", "100%", (385, 0), (140, 70), 38, color=GOLD, oid=value_id))
+            kids.append(text("Value", "100%", (410, 0), (140, 70), 38, color=GOLD, oid=value_id))
         return node(name, rect((0.5, 0.5), (0, y), (900, 100)), [], kids)
 
     body = [

@@ -8,6 +8,7 @@
 #include "engine/render/Texture.h"
 #include "engine/serialize/AssetDatabase.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
@@ -52,6 +53,7 @@ void AccessibilitySettings::VisitFields(FieldVisitor& v) {
     Behaviour::VisitFields(v);
     v("hazardMaterials", hazardMaterials);
     v("stripeTexture", stripeTexture);
+    v("screenMargin", screenMargin);
 }
 
 void AccessibilitySettings::OnCreate() { ui::Canvas::SetInterfaceScale(Accessibility::UIScale()); }
@@ -59,6 +61,43 @@ void AccessibilitySettings::OnCreate() { ui::Canvas::SetInterfaceScale(Accessibi
 void AccessibilitySettings::OnFrame() {
     if (Accessibility::ColourBlindLook() != lookApplied_) ApplyLook(!lookApplied_);
     ApplySubtitles();
+    FitPanels();
+}
+
+void AccessibilitySettings::FitPanels() {
+    for (Transform* child : transform->Children())
+        if (child && child->gameObject->ActiveSelf()) FitPanel(child->gameObject);
+}
+
+float AccessibilitySettings::FitPanel(GameObject* panel) {
+    ui::Canvas* canvas = gameObject->GetComponent<ui::Canvas>();
+    Transform* windowT = panel ? panel->transform->Find("Window") : nullptr;
+    Transform* backdropT = panel ? panel->transform->Find("Backdrop") : nullptr;
+    ui::RectTransform* window = windowT ? ui::RectTransform::Of(windowT->gameObject) : nullptr;
+    if (!canvas || !window || !backdropT) return 1.0f;
+    // The window's extent from the screen centre, its direct children (header, close
+    // button, badges) included; the window is anchored at the centre.
+    const Vector2 size = window->sizeDelta;
+    Vector2 lo = -size / 2.0f, hi = size / 2.0f;
+    for (Transform* c : windowT->Children()) {
+        ui::RectTransform* r = c ? ui::RectTransform::Of(c->gameObject) : nullptr;
+        if (!r || r->anchorMin != r->anchorMax) continue;
+        const Vector2 at = (r->anchorMin - Vector2(0.5f)) * size + r->anchoredPosition - r->pivot * r->sizeDelta;
+        lo = glm::min(lo, at);
+        hi = glm::max(hi, at + r->sizeDelta);
+    }
+    lo += window->anchoredPosition;
+    hi += window->anchoredPosition;
+    const float halfW = std::max(std::fabs(lo.x), std::fabs(hi.x)), halfH = std::max(std::fabs(lo.y), std::fabs(hi.y));
+    const Vector2 room = canvas->CanvasSize() / 2.0f - Vector2(screenMargin);
+    float fit = 1.0f;
+    if (halfW > 0 && room.x > 0) fit = std::min(fit, room.x / halfW);
+    if (halfH > 0 && room.y > 0) fit = std::min(fit, room.y / halfH);
+    fit = std::clamp(fit, 0.25f, 1.0f);
+    const Vector3 scale(fit, fit, 1.0f), back(1.0f / fit, 1.0f / fit, 1.0f);
+    if (panel->transform->LocalScale() != scale) panel->transform->SetLocalScale(scale);
+    if (backdropT->LocalScale() != back) backdropT->SetLocalScale(back);
+    return fit;
 }
 
 void AccessibilitySettings::ApplySubtitles() {

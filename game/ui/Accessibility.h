@@ -59,9 +59,15 @@ public:
     void OnFrame() override;
     // Puts the colour-blind look on or off the hazard materials now.
     void ApplyLook(bool on);
+    // Pop-ups of this canvas (a "Backdrop" and a "Window" child) that a large interface
+    // scale would push past the screen's edges are shrunk to fit, their backdrop kept
+    // full-screen. Returns the factor given to `panel` (1 when it fits).
+    float FitPanel(engine::GameObject* panel);
+    float screenMargin = 8;  // canvas units kept clear around a fitted pop-up
 
 private:
     void ApplySubtitles();
+    void FitPanels();
     engine::Ref<engine::Texture> stripes_;
     std::map<std::string, engine::Ref<engine::Texture>> original_;  // main textures before the look
     engine::Ref<engine::GameObject> subtitlePanel_;

@@ -194,3 +194,39 @@ TEST_F(AccessTest, ControlsScreenListensForTheNextKeyAndEscapeKeepsTheOld) {
     ControlsScreen::SetBindingsFile("");
     std::filesystem::remove(path);
 }
+
+TEST_F(AccessTest, PopUpsTooLargeForTheScaledScreenShrinkToFitWithTheirBackdropFull) {
+    Input::SetScreenSize(1280, 720);
+    GameObject* hud = Make("HUD");
+    hud->AddComponent<ui::RectTransform>();
+    hud->AddComponent<ui::Canvas>();
+    auto* settings = hud->AddComponent<AccessibilitySettings>();
+    auto child = [](GameObject* parent, const std::string& name, Vector2 size, Vector2 pos = Vector2(0.0f),
+                    Vector2 anchor = Vector2(0.5f)) {
+        GameObject* go = GameObject::Create(name);
+        go->transform->SetParent(parent->transform, false);
+        auto* r = go->AddComponent<ui::RectTransform>();
+        r->sizeDelta = size;
+        r->anchoredPosition = pos;
+        r->anchorMin = r->anchorMax = anchor;
+        return go;
+    };
+    GameObject* panel = child(hud, "DailyPanel", Vector2(0.0f));
+    GameObject* backdrop = child(panel, "Backdrop", Vector2(0.0f));
+    GameObject* window = child(panel, "Window", Vector2(1300, 900), Vector2(0, -20));
+    child(window, "Header", Vector2(760, 130), Vector2(0, 6), Vector2(0.5f, 1.0f));  // sticks out 71 above
+    Frame();
+    EXPECT_FLOAT_EQ(settings->FitPanel(panel), 1.0f) << "at 100 % the 1080-high canvas holds it";
+
+    Accessibility::SetUIScale(1.5f);  // the canvas is 1280 x 720 units now
+    Frame();  // laid out at the new scale
+    Frame();
+    const float fit = panel->transform->LocalScale().x;
+    // Top of the header: -20 + 450 + 71 = 501 from the centre; 360 - 8 of room.
+    EXPECT_NEAR(fit, 352.0f / 501.0f, 1e-3f);
+    EXPECT_NEAR(backdrop->transform->LocalScale().x * fit, 1.0f, 1e-5f) << "the backdrop still covers the screen";
+    Accessibility::SetUIScale(1.0f);
+    Frame();
+    Frame();
+    EXPECT_FLOAT_EQ(panel->transform->LocalScale().x, 1.0f);
+}
