@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <cstdio>
 
 namespace fs = std::filesystem;
 using engine::input::StoreValue;
@@ -26,8 +27,19 @@ constexpr const char* kExtension = ".skyreplay";
 constexpr int64_t kSettingsFileBytes = 256 * 1024;
 
 engine::input::InputRecorder* g_active = nullptr;
+// A crash keeps its automatic recording out of the rotation under another name; both
+// names are ready before the handler can need them.
+char g_recording[4096];
+char g_keptAs[4096];
 void FlushActive() {
-    if (g_active) g_active->FlushForCrash();
+    if (!g_active) return;
+    g_active->FlushForCrash();
+    if (g_keptAs[0] && g_recording[0]) ::rename(g_recording, g_keptAs);
+}
+void CopyPath(char* dst, size_t cap, const std::string& src) {
+    const size_t n = src.size() < cap ? src.size() : 0;  // too long: none
+    std::memcpy(dst, src.data(), n);
+    dst[n] = '\0';
 }
 
 // The run number of "run-<n>.skyreplay", or -1.
@@ -95,6 +107,19 @@ const std::vector<std::string>& SettingsFiles() {
     return files;
 }
 
+void PruneCrashed(const std::string& folder, int keep) {
+    std::vector<std::pair<long, fs::path>> crashed;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("crashed-", 0) != 0) continue;
+        const long n = RunNumber(name.substr(8));
+        if (n >= 0) crashed.emplace_back(n, it->path());
+    }
+    std::sort(crashed.begin(), crashed.end());
+    for (int i = 0; i + std::max(0, keep) < static_cast<int>(crashed.size()); ++i) fs::remove(crashed[static_cast<size_t>(i)].second, ec);
+}
+
 void PruneReplays(const std::string& folder, int keep) {
     auto runs = Runs(folder);
     const int excess = static_cast<int>(runs.size()) - std::max(0, keep);
@@ -118,8 +143,14 @@ std::string ReplaySession::NextAutoPath(const std::string& dataDir) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder, ec)) return {};
-    auto runs = Runs(folder.string());
-    const long next = runs.empty() ? 1 : runs.back().first + 1;
+    // Numbers go on past the crashed runs too, so that no name comes round again.
+    long last = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.rfind("crashed-", 0) == 0) name = name.substr(8);
+        last = std::max(last, RunNumber(name));
+    }
+    const long next = last + 1;
     PruneReplays(folder.string(), KeepRuns - 1);
     return (folder / ("run-" + std::to_string(next) + kExtension)).string();
 }
@@ -153,7 +184,15 @@ bool ReplaySession::StartRecording(const std::string& path, bool automatic, bool
     path_ = path;
     engine::input::SetInputTap(recorder_.get());
     g_active = recorder_.get();
-    sdk::analytics::CrashReporter::SetReplay(path, &FlushActive);
+    std::string kept = path;
+    if (automatic) {
+        const fs::path p(path);
+        kept = (p.parent_path() / ("crashed-" + p.filename().string())).string();
+        PruneCrashed(p.parent_path().string(), KeepRuns - 1);
+    }
+    CopyPath(g_recording, sizeof g_recording, kept != path ? path : std::string());
+    CopyPath(g_keptAs, sizeof g_keptAs, kept != path ? kept : std::string());
+    sdk::analytics::CrashReporter::SetReplay(kept, &FlushActive);
     engine::Log::Info("Replay: recording this run to {}", path);
     return true;
 }

@@ -4,7 +4,8 @@
 //
 // Every run that is not itself a replay is recorded: to --record FILE, else into the data
 // folder's replays/ (run-<n>.skyreplay, the last KeepRuns kept, each at most AutoMaxBytes).
-// The crash reporter names the file in its report.
+// The crash reporter names the file in its report; a crash renames an automatic recording
+// to crashed-run-<n>.skyreplay, out of the rotation (the last KeepRuns of those are kept).
 #include "engine/input/Recorder.h"
 #include <cstdint>
 #include <memory>
@@ -68,5 +69,7 @@ private:
 
 // Recordings older than `keep` in `folder` go, oldest first (by their run number).
 void PruneReplays(const std::string& folder, int keep);
+// The same for recordings kept by a crash (crashed-run-<n>.skyreplay).
+void PruneCrashed(const std::string& folder, int keep);
 
 }  // namespace app

@@ -195,14 +195,18 @@ TEST(Replay, CrashReportNamesTheReplayOfTheCrashedRun) {
             text << in.rdbuf();
             report = text.str();
         }
-    const std::string replay = (data / "replays" / "run-1.skyreplay").string();
+    const std::string replay = (data / "replays" / "crashed-run-1.skyreplay").string();
+    EXPECT_FALSE(fs::exists(data / "replays" / "run-1.skyreplay")) << "out of the rotation";
     EXPECT_NE(report.find("replay: " + replay + "\n"), std::string::npos) << report;
 
     // The recording holds the run up to the crash and plays back without an end state.
     const GameRun r = Game("--headless --replay " + replay);
     EXPECT_EQ(r.rc, 0) << r.out;
     EXPECT_NE(r.out.find("without its end"), std::string::npos) << r.out;
-    // The next start names the replay with the report.
+    // The next start names the replay with the report; three runs later it is still there.
     const GameRun next = Game("--headless --play --seconds 6 --data-dir " + data.string());
     EXPECT_NE(next.out.find("skyclimb --replay " + replay + " plays it again"), std::string::npos) << next.out;
+    for (int i = 0; i < 3; ++i) Game("--headless --play --seconds 1 --data-dir " + data.string());
+    EXPECT_TRUE(fs::exists(replay));
+    EXPECT_FALSE(fs::exists(data / "replays" / "run-2.skyreplay"));
 }
