@@ -131,7 +131,26 @@ void Lift::LiftBtnCall() {
     if (Collider* c = col.Get()) c->SetEnabled(false);
 }
 
+// Whether this cabin (or what holds it) is about to be destroyed: a rider still parented
+// then would go with it.
+bool Lift::Doomed() const {
+    for (Transform* t = transform; t; t = t->Parent())
+        if (t->gameObject->pendingDestroy) return true;
+    return false;
+}
+
+void Lift::OnLateFrame() {
+    if (rider_ && Doomed()) {
+        canMove = false;
+        ReleaseRider();
+    }
+}
+
 void Lift::OnPhysicsStep() {
+    if (rider_ && Doomed()) {
+        canMove = false;
+        ReleaseRider();
+    }
     // A rider that died or was replaced by a revive is let go at once.
     if (Transform* r = rider_.Get()) {
         GameController* gc = GameController::Instance();

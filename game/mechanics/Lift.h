@@ -46,6 +46,7 @@ public:
     void VisitFields(engine::FieldVisitor& v) override;
     void OnFrame() override;
     void OnPhysicsStep() override;
+    void OnLateFrame() override;
     void OnDisable() override;
     void OnDestroy() override;
 
@@ -61,6 +62,7 @@ public:
 private:
     void Subscribe();
     void Unsubscribe();
+    bool Doomed() const;
     // Lets the rider go: back to the scene root, its animator and controls as before.
     void ReleaseRider();
     engine::Ref<UIController> subscribedTo_;

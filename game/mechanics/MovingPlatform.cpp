@@ -50,7 +50,7 @@ void MovingPlatform::OnPhysicsStep() {
     if (isWaiting) {
         waitTimer += dt;
         const float pause = movingToTarget ? waitAtInitial : waitAtTarget;
-        if (waitTimer >= pause) {
+        if (waitTimer >= pause - 1e-4f) {  // summed steps fall a hair short of whole seconds
             isWaiting = false;
             waitTimer = 0;
         }
@@ -61,7 +61,9 @@ void MovingPlatform::OnPhysicsStep() {
         const float d = glm::length(to);
         const float step = moveSpeed * dt;
         newPos = (instant_ || d <= step || d < 1e-9f) ? targetPosNow : pos + to / d * step;
-        body->MovePosition(newPos);
+        // Put there, not swept: a swept body would also drag its rider by friction, on top
+        // of the displacement handed on below.
+        body->SetPosition(newPos);
         const Vector3 left = newPos - targetPosNow;
         if (glm::dot(left, left) < 1e-10f) {
             isWaiting = true;
