@@ -24,6 +24,7 @@
 #include "game/mechanics/PressureStoneHandler.h"
 #include "game/mechanics/ParticleHurdleController.h"
 #include "game/mechanics/SpikeControls.h"
+#include "game/ui/TouchControls.h"
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -44,6 +45,9 @@ const char* const kRespawnButton = "HUD/LevelFailPanel/Window/Respawn";
 const char* const kMilestoneNext = "HUD/MilestonePanel/Window/Next";
 const char* const kClueNext = "HUD/CluePanel/Window/Next";
 const char* const kCompletePanel = "HUD/GameCompletePanel";
+const char* const kLiftButton = "HUD/GameplayPanel/LiftButton";
+const char* const kZiplineButton = "HUD/GameplayPanel/ZiplineButton";
+const char* const kLeverButton = "HUD/GameplayPanel/LeverButton";
 
 constexpr double kReaction = 0.5;        // a button is on screen this long before it is pressed
 constexpr double kShotWait = 5.0;        // the closing screenshot may take this long
@@ -719,6 +723,20 @@ void Autoplay::Drive(ThirdPersonController* cc) {
         case Step::Press: {
             Release();
             if (stepTime_ < 0.3f) break;  // come to rest first
+            // "Interact" presses the HUD's action button that is up; with the on-screen
+            // controls up, that button is tapped instead.
+            if (w->target == "Interact" && TouchControls::TouchMode()) {
+                Vector2 at;
+                bool tapped = false;
+                for (const char* b : {kLiftButton, kZiplineButton, kLeverButton})
+                    if (!tapped && TapPoint(b, at)) {
+                        input_.Tap(at);
+                        tapped = true;
+                    }
+                if (!tapped && stepTime_ < 5.0f) break;  // the button may not be up yet
+                Begin(Step::Carried);
+                break;
+            }
             if (w->target.find('/') != std::string::npos) {
                 Vector2 at;
                 std::string why;
