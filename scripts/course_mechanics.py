@@ -345,22 +345,21 @@ def lift(layout, landing):
 # ---------------------------------------------------------------- pipes
 
 def pipe(layout, objs, name):
-    """Redraws the piece as a pipe: the walking box stays (on the "Pipe" layer), the tube
-    and its flanges shake a little."""
+    """Draws the piece as a pipe: the block stays as the walking box (on the "Pipe" layer,
+    drawn no more), and a tube with flanges, shaking a little, takes its place."""
     p = layout.by_name(name)
     course = find(objs, "Course")
     old = next(o for o in course["children"] if o.get("name") == name)
-    i = course["children"].index(old)
+    old["layer"] = "Pipe"
+    old["components"] = [c for c in old["components"] if c["type"] not in ("MeshFilter", "MeshRenderer")]
+    old.pop("children", None)
     d, length = p.size[0], p.size[2]
-    tube = {"name": "Tube", "components": [{"type": "PipeShaker", "shakeMagnitude": 0.03}],
-            "children": [cylinder("Body", (0, 0, 0), d, length, "PipeGreen", rot=(90, 0, 0))] +
-                        [cylinder(f"Flange{k}", (0, 0, z), d + 0.16, 0.16, "HazardMetal", rot=(90, 0, 0))
-                         for k, z in enumerate((-length / 2 + 0.1, 0.0, length / 2 - 0.1))]}
-    course["children"][i] = {
-        "name": name, "layer": "Pipe",
-        "transform": {"position": r3((p.x, p.top - p.size[1] / 2, p.z)), "rotation": r3([0, p.yaw, 0])},
-        "components": [{"type": "BoxCollider", "size": r3(p.size)}],
-        "children": [tube]}
+    return [{"id": f"{name}_Tube", "name": f"{name}_Tube",
+             "transform": {"position": r3((p.x, p.top - p.size[1] / 2, p.z)), "rotation": r3([0, p.yaw, 0])},
+             "components": [{"type": "PipeShaker", "shakeMagnitude": 0.03}],
+             "children": [cylinder("Body", (0, 0, 0), d, length, "PipeGreen", rot=(90, 0, 0))] +
+                         [cylinder(f"Flange{k}", (0, 0, z), d + 0.16, 0.16, "HazardMetal", rot=(90, 0, 0))
+                          for k, z in enumerate((-length / 2 + 0.1, 0.0, length / 2 - 0.1))]}]
 
 
 # ---------------------------------------------------------------- the lever and its bridge
@@ -423,7 +422,7 @@ def place(layout, objs):
         kids += gate(layout)
     for p in layout.pieces:
         if p.name.startswith("Pipe"):
-            pipe(layout, objs, p.name)
+            kids += pipe(layout, objs, p.name)
     objs.append(holder)
 
     # The game controller's zipline handles and lift marker; the follow camera's "Lift" state.
