@@ -192,7 +192,7 @@ def gate(layout):
                                "size": r3((w, 2.0, 0.8))},
                               {"type": "LockedChain"}],
                "children": chains + [lock, sign]}
-    stone_obj = box("Stone", (stone[0], 0.06, stone[1]), (1.0, 0.12, 1.0), "StonePlate", collider=False)
+    stone_obj = box("GateStone", (stone[0], 0.06, stone[1]), (1.0, 0.12, 1.0), "StonePlate", collider=False)
     stone_obj["id"] = "GateStone"
     effect = {"id": "GateStoneGlow", "name": "StoneGlow",
               "transform": {"position": r3((stone[0], 0.14, stone[1])), "scale": [1.3, 0.02, 1.3]},
