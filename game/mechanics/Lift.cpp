@@ -127,7 +127,12 @@ void Lift::LiftBtnCall() {
             body->SetIsKinematic(true);
         }
     }
-    GameUtils::SetActiveOnList(btnsToDisable, false);
+    // Only what was up comes back on arrival: the on-screen controls are hidden in
+    // keyboard play and must stay so.
+    hidden_.clear();
+    for (const Ref<GameObject>& g : btnsToDisable)
+        if (g && g->ActiveSelf()) hidden_.push_back(g);
+    GameUtils::SetActiveOnList(hidden_, false);
     if (Collider* c = col.Get()) c->SetEnabled(false);
 }
 
@@ -189,7 +194,8 @@ void Lift::FinishLift() {
 }
 
 void Lift::ReleaseRider() {
-    GameUtils::SetActiveOnList(btnsToDisable, true);
+    GameUtils::SetActiveOnList(hidden_, true);
+    hidden_.clear();
     Transform* r = rider_.Get();
     rider_.Reset();
     if (!r) return;

@@ -69,6 +69,7 @@ private:
     engine::Ref<engine::Transform> rider_;
     engine::Tween particleTween_;
     bool riderWasKinematic_ = false;
+    std::vector<engine::Ref<engine::GameObject>> hidden_;  // of btnsToDisable, what the ride hid
 };
 
 }  // namespace game

@@ -17,6 +17,8 @@ protected:
         gc->StartGame();
         Frame();
         hud = Make("Joystick");
+        keyboardOnly = Make("JumpButton");  // hidden in keyboard play
+        keyboardOnly->SetActive(false);
     }
     struct Cabin {
         Lift* lift;
@@ -44,11 +46,12 @@ protected:
         lift->col = volume;
         lift->particleObject = marker;
         lift->btnsToEnable = {Ref<GameObject>(button)};
-        lift->btnsToDisable = {Ref<GameObject>(hud)};
+        lift->btnsToDisable = {Ref<GameObject>(hud), Ref<GameObject>(keyboardOnly)};
         Frame();
         return {lift, button, marker};
     }
     GameObject* hud = nullptr;
+    GameObject* keyboardOnly = nullptr;
 };
 
 }  // namespace
@@ -105,6 +108,7 @@ TEST_F(LiftTest, TheRideAcceleratesByTheCapAndStopsExactlyOnTheTarget) {
     EXPECT_EQ(c.lift->currentSpeed, 0.0f);
     EXPECT_EQ(gc->currentPlayer->transform->Parent(), nullptr);
     EXPECT_TRUE(hud->ActiveSelf());
+    EXPECT_FALSE(keyboardOnly->ActiveSelf()) << "only what the ride hid comes back";
     EXPECT_FALSE(gc->currentPlayer->GetComponent<Rigidbody>()->IsKinematic());
     EXPECT_FALSE(gc->thirdPersonInputRef->lockAllInput);
 }
