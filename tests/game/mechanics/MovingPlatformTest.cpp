@@ -104,6 +104,15 @@ TEST_F(MovingPlatformTest, AGroundedPlayerIsCarriedAndNotOnceItHasLeft) {
     EXPECT_GT(p->transform->Position().x, 22.0f) << "it did move";
     EXPECT_LT(worst, 0.08f);
 
+    // A character that dies on it is left where it fell, not carried with the plate.
+    Run(4.5f, kStep);  // resting at the target, about to go back
+    ASSERT_EQ(p->player.Get(), cc);
+    KillPlayer();
+    const float dead = cc->transform->Position().x;
+    Run(2.0f, kStep);
+    EXPECT_LT(p->transform->Position().x, 25.0f) << "the plate went on";
+    EXPECT_NEAR(cc->transform->Position().x, dead, 0.3f);
+
     PlacePlayer({40, 0.02f, 0});  // off, on the floor
     Run(0.3f, kStep);
     EXPECT_EQ(p->player.Get(), nullptr);
