@@ -36,35 +36,8 @@ void GateIndicator::OnTriggerEnter(Collider* other) {
     Toast(LockedChain::kToast);
 }
 
-void EnableDisableActions::VisitFields(FieldVisitor& v) {
-    Behaviour::VisitFields(v);
-    v("cameraRotation", cameraRotation);
-}
-
-void EnableDisableActions::OnEnable() { SetCanHandleInput(false); }
-void EnableDisableActions::OnDisable() { SetCanHandleInput(true); }
-
-bool EnableDisableActions::SetCanHandleInput(bool value) {
-    Behaviour* target = cameraRotation.Get();
-    if (!target) return false;
-    struct Setter : SkippingFieldVisitor {
-        bool value = false, found = false;
-        void Value(const char* name, bool& v) override {
-            if (std::strcmp(name, "canHandleInput") == 0) {
-                v = value;
-                found = true;
-            }
-        }
-    } setter;
-    setter.value = value;
-    target->VisitFields(setter);
-    if (!setter.found) Log::Warning("KX >> EnableDisableActions: {} has no canHandleInput", target->TypeName());
-    return setter.found;
-}
-
 ENGINE_REGISTER_TYPE(LockedChain);
 ENGINE_REGISTER_TYPE(GateIndicator);
 ENGINE_REGISTER_TYPE(MessageTrigger);
-ENGINE_REGISTER_TYPE(EnableDisableActions);
 
 }  // namespace game

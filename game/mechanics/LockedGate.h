@@ -35,20 +35,4 @@ class MessageTrigger : public engine::Behaviour {
     ENGINE_COMPONENT(MessageTrigger)
 };
 
-// While its object is enabled the referenced camera-rotation component takes no touch
-// input (its "canHandleInput" is false); disabled, it takes it again. The reference is a
-// behaviour with that flag among its fields.
-class EnableDisableActions : public engine::Behaviour {
-    ENGINE_COMPONENT(EnableDisableActions)
-
-public:
-    engine::Ref<engine::Behaviour> cameraRotation;
-
-    void VisitFields(engine::FieldVisitor& v) override;
-    void OnEnable() override;
-    void OnDisable() override;
-    // Sets the flag on the referenced component; false when it has no such field.
-    bool SetCanHandleInput(bool value);
-};
-
 }  // namespace game

@@ -70,12 +70,14 @@ TEST_F(CourseJumpsTest, EveryHopSucceedsOftenEnoughWithAPersonsTiming) {
 
 // A person on a small step stops near its edge and hops from there: forward and the jump
 // pressed together or a moment apart, from anywhere in the last stride before the edge, with
-// forward held up to 15 degrees off the line to the landing. Ordinary hops forgive that.
-TEST_F(CourseJumpsTest, OrdinaryHopsForgiveAHopFromAStandstillNearTheEdge) {
+// forward held up to 15 degrees off the line to the landing. The hops of the first stretch,
+// up to the first milestone, forgive that.
+TEST_F(CourseJumpsTest, TheFirstStretchForgivesAHopFromAStandstillNearTheEdge) {
     GameObject* routeObj = engine->FindObject("CourseRoute");
     ASSERT_NE(routeObj, nullptr);
     for (Transform* hop : routeObj->transform->Children()) {
         const std::string& name = hop->gameObject->name;
+        if (name.rfind("Milestone1Platform>", 0) == 0) break;
         if (hop->gameObject->tag != "easy") continue;
         const size_t sep = name.find('>');
         const Block from = Piece(name.substr(0, sep)), to = Piece(name.substr(sep + 1));

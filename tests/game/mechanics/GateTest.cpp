@@ -186,25 +186,4 @@ TEST_F(GateTest, LockedGateVolumesToastEachEntryAndTheChainStopsOnLeaving) {
     EXPECT_EQ(ToastsSince(toasts0, "Gate is Locked!"), 3) << "GateIndicator wants the Player tag";
 }
 
-namespace {
-class TouchRotate : public Behaviour {
-    ENGINE_COMPONENT(TouchRotate)
-public:
-    bool canHandleInput = true;
-    void VisitFields(FieldVisitor& v) override {
-        Behaviour::VisitFields(v);
-        v("canHandleInput", canHandleInput);
-    }
-};
-}  // namespace
 
-TEST_F(GateTest, TheSwitchBlocksTheCameraRotationWhileItsObjectIsActive) {
-    auto* rotate = Make("MenuCamera")->AddComponent<TouchRotate>();
-    GameObject* go = Make("Switch");
-    go->SetActive(false);
-    go->AddComponent<EnableDisableActions>()->cameraRotation = rotate;
-    go->SetActive(true);
-    EXPECT_FALSE(rotate->canHandleInput);
-    go->SetActive(false);
-    EXPECT_TRUE(rotate->canHandleInput);
-}
