@@ -75,9 +75,11 @@ TEST_F(CourseJumpsTest, EveryHopSucceedsOftenEnoughWithAPersonsTiming) {
 TEST_F(CourseJumpsTest, TheFirstStretchForgivesAHopFromAStandstillNearTheEdge) {
     GameObject* routeObj = engine->FindObject("CourseRoute");
     ASSERT_NE(routeObj, nullptr);
+    bool past = false;  // the first milestone reached
     for (Transform* hop : routeObj->transform->Children()) {
         const std::string& name = hop->gameObject->name;
-        if (name.rfind("Milestone1Platform>", 0) == 0) break;
+        if (past) break;
+        past = name.size() > 19 && name.compare(name.size() - 19, 19, ">Milestone1Platform") == 0;
         if (hop->gameObject->tag != "easy") continue;
         const size_t sep = name.find('>');
         const Block from = Piece(name.substr(0, sep)), to = Piece(name.substr(sep + 1));
