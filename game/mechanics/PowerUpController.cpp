@@ -21,6 +21,13 @@ using namespace engine;
 
 namespace game {
 
+namespace {
+void Rebuild(ui::HorizontalLayoutGroup* line) {
+    if (!line) return;
+    if (auto* rect = line->gameObject->GetComponent<ui::RectTransform>()) ui::LayoutRebuilder::ForceRebuildLayoutImmediate(rect);
+}
+}  // namespace
+
 void PowerUpController::VisitFields(FieldVisitor& v) {
     GenericSingleton::VisitFields(v);
     v("jetPackPowerUps", jetPackPowerUps);
@@ -237,26 +244,22 @@ void PowerUpController::DragLineAnimation(float target, std::function<void()> on
         }
     }
     dragLine->gameObject->SetActive(true);
-    auto* rect = dragLine->gameObject->GetComponent<ui::RectTransform>();
-    ui::LayoutRebuilder::ForceRebuildLayoutImmediate(rect);
+    Rebuild(dragLine.Get());
     dragValue_ = static_cast<float>(dragLine->padding.left);
     Ref<ui::HorizontalLayoutGroup> line = dragLine;
     dragTween_ = Tweens::Float(dragValue_, target, duration, [this, line](float v) {
                      dragValue_ = v;
                      if (!line) return;
                      line->padding.left = static_cast<int>(std::nearbyint(v));  // halves to even
-                     ui::LayoutRebuilder::ForceRebuildLayoutImmediate(
-                         line->gameObject->GetComponent<ui::RectTransform>());
+                     Rebuild(line.Get());
                  })
                      .SetEase(easeDraging)
                      .SetTarget(this)
                      .OnComplete([line, done = std::move(onComplete)] {
                          if (done) done();
-                         if (line)
-                             ui::LayoutRebuilder::ForceRebuildLayoutImmediate(
-                                 line->gameObject->GetComponent<ui::RectTransform>());
+                         Rebuild(line.Get());
                      });
-    dragLine->SetLayoutHorizontal();
+    if (dragLine->gameObject->GetComponent<ui::RectTransform>()) dragLine->SetLayoutHorizontal();
 }
 
 void PowerUpController::CloseForcefully() {
