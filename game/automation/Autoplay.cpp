@@ -142,7 +142,8 @@ std::string Autoplay::Activity() const {
                                         "taking off for",            "in the air towards",      "landing on",
                                         "walking into the ladder to", "climbing to",           "waiting for the hazard on",
                                         "crossing",                  "pressing the button for", "riding to",
-                                        "falling towards",           "off the route, heading for"};
+                                        "falling towards",           "off the route, heading for",
+                                        "taking the pick-up on"};
     return fmt::format("{} {} ({}{})", steps[static_cast<int>(step_)], w->platform, HintName(w->hint),
                        recovering_ ? ", back from the ground" : "");
 }
@@ -561,6 +562,10 @@ void Autoplay::Drive(ThirdPersonController* cc) {
                 case RouteHint::PressButton:
                 case RouteHint::Zipline: Begin(Step::Press); break;
                 case RouteHint::Run: Begin(Step::Run); break;
+                case RouteHint::TakePickup:
+                    pickupSeen_ = pickupTaken_ = false;
+                    Begin(Step::Pickup);
+                    break;
             }
             break;
         }
@@ -719,6 +724,10 @@ void Autoplay::Drive(ThirdPersonController* cc) {
                 break;
             }
             if (stepTime_ > 30.0f) Resync(cc);
+            break;
+        }
+        case Step::Pickup: {
+            if (DrivePickup(cc, *w)) Resync(cc);
             break;
         }
         case Step::Settle: {

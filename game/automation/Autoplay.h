@@ -78,6 +78,7 @@ private:
         Carried,   // by a lift or a line
         Settle,    // nowhere known: wait to land, then find the route again
         Lost,      // on something the route does not know
+        Pickup,    // standing in a pick-up until it is taken, then until control is back
     };
 
     void Finish(bool success, const std::string& why);
@@ -99,6 +100,8 @@ private:
     // The jump from the ground back onto the entry platform.
     bool GroundWaypoint(const engine::Vector3& at, RouteWaypoint& out) const;
 
+    // One step of taking the waypoint's pick-up; true once control is back after it.
+    bool DrivePickup(ThirdPersonController* cc, const RouteWaypoint& w);
     void Shot(const std::string& name);
     void UpdateReadout();
     double Now() const;
@@ -136,6 +139,9 @@ private:
     bool recovering_ = false;  // playing `recovery_` (back from the ground) instead of the route
     RouteWaypoint recovery_;
     engine::Vector3 lastPos_{0.0f};
+    // Pick-ups: seen shown on arrival, taken (the ring filled); each is taken once a run.
+    bool pickupSeen_ = false, pickupTaken_ = false;
+    std::vector<std::string> takenPickups_;
 };
 
 }  // namespace game::automation

@@ -18,6 +18,7 @@ enum class RouteHint {
     WaitFor = 4,      // at `from`, wait until the hazard `target` rests, then run to `position`
     PressButton = 5,  // at `from`, press `target` and wait to be carried to `position`
     Zipline = 6,      // at `from`, press `target`, ride the line to `position`
+    TakePickup = 7,   // from `from`, stand in the pick-up `target` at `position` until it is taken
 };
 
 // A box of the course: the centre of its top face, its size (x across, y, z along) and yaw.
@@ -86,7 +87,8 @@ struct engine::EnumNames<game::automation::RouteHint> {
                                  {"Climb", 3},
                                  {"WaitFor", 4},
                                  {"PressButton", 5},
-                                 {"Zipline", 6}}};
+                                 {"Zipline", 6},
+                                 {"TakePickup", 7}}};
         return &i;
     }
 };
