@@ -149,7 +149,7 @@ def place(layout, objs):
         p = layout.by_name(piece)
         pos = on_piece(p, *spot) if spot else beside_the_way(layout, p)
         holder["children"].append({
-            "prefab": prefab, "id": pid, "name": pid,
+            "prefab": prefab, "id": pid, "name": pid, "layer": "IgnoreLayer",
             "transform": {"position": r3(pos), "rotation": r3([0, p.yaw, 0])},
             "components": [{"type": "Powerup", "fillParent": "Ring" + pid, "fillerImage": "Ring" + pid + "Fill"}]})
         panel.setdefault("children", []).insert(0, ring(pid))
