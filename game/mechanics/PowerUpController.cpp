@@ -42,6 +42,9 @@ void PowerUpController::VisitFields(FieldVisitor& v) {
     v("powerUpBtns", powerUpBtns);
     v("powerUpBtnImage", powerUpBtnImage);
     v("jetpackBtn", jetpackBtn);
+    v("priceBadges", priceBadges);
+    v("skipItSprite", skipItSprite);
+    v("adSprite", adSprite);
 }
 
 void PowerUpController::OnStart() {
@@ -50,9 +53,29 @@ void PowerUpController::OnStart() {
         gc->OnPlayerRevived.Add(this, &PowerUpController::OnPlayerRevived);
         revivedSubscribed_ = true;
     }
+    if (ResourceManager* rm = ResourceManager::Instance()) {
+        rm->OnUpdateSkipIts.Add(this, &PowerUpController::UpdatePriceBadges);
+        walletSubscribed_ = true;
+    }
+    UpdatePriceBadges();
+}
+
+void PowerUpController::UpdatePriceBadges() {
+    ResourceManager* rm = ResourceManager::Instance();
+    auto sprite = ui::SpriteLibrary::Find(rm && rm->HaveSkipIt() ? skipItSprite : adSprite);
+    for (auto& img : priceBadges) {
+        if (!img) continue;
+        img->SetSprite(sprite);
+        if (sprite) img->SetNativeSize();
+    }
 }
 
 void PowerUpController::OnDisable() {
+    if (walletSubscribed_) {
+        walletSubscribed_ = false;
+        if (ResourceManager* rm = ResourceManager::Instance())
+            rm->OnUpdateSkipIts.Remove(this, &PowerUpController::UpdatePriceBadges);
+    }
     if (!revivedSubscribed_) return;
     revivedSubscribed_ = false;
     if (GameController* gc = GameController::Instance()) gc->OnPlayerRevived.Remove(this, &PowerUpController::OnPlayerRevived);

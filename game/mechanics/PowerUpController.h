@@ -56,6 +56,9 @@ public:
     engine::Ref<engine::ui::Image> powerUpBtnImage;
     // The jetpack's button among powerUpBtns: unavailable while there is no destination.
     engine::Ref<engine::ui::Button> jetpackBtn;
+    // The price badges of the buttons: the skip-it icon while the player owns one, else the advert's.
+    std::vector<engine::Ref<engine::ui::Image>> priceBadges;
+    std::string skipItSprite = "IconSkipIt", adSprite = "IconAd";
 
     void VisitFields(engine::FieldVisitor& v) override;
     void OnStart() override;
@@ -109,12 +112,14 @@ private:
     // Pays for a grant: a skip-it at once (grant then deduct), else an advert of `adType`.
     void Pay(bool (PowerUpController::*grant)(), int adType);
     void OnPlayerRevived();
+    void UpdatePriceBadges();
 
     engine::Tween dragTween_;
     float dragValue_ = 0;
     bool locked_ = false;
     bool closing_ = false;
     bool revivedSubscribed_ = false;
+    bool walletSubscribed_ = false;
 };
 
 }  // namespace game
