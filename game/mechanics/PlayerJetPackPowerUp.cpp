@@ -16,6 +16,7 @@
 #include "game/gameplay/character/ThirdPersonController.h"
 #include "game/gameplay/character/ThirdPersonInput.h"
 #include "game/mechanics/PowerUpController.h"
+#include "game/ui/TouchControls.h"
 #include "game/ui/UIController.h"
 
 using namespace engine;
@@ -126,7 +127,8 @@ void PlayerJetPackPowerUp::OnJetpackComplete() {
     if (an) an->SetBool("InJetPack", false);
     if (h) h->playerState = PlayerState::Normal;
     UIController* ui = UIController::Instance();
-    if (ui) Activate(ui->JumpBtn.Get(), true);
+    // Back on screen where the on-screen controls are in use (keyboard play never shows it).
+    if (ui && TouchControls::TouchMode()) Activate(ui->JumpBtn.Get(), true);
     Rigidbody* rb = Body(h);
     if (rb) rb->SetIsKinematic(false);
     if (cc) {

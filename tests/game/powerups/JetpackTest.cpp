@@ -2,6 +2,7 @@
 // landing and settling second, the hand-back, and the milestone shortcut teleports.
 #include "PowerUpsFixture.h"
 #include "engine/core/Math.h"
+#include "game/ui/TouchControls.h"
 
 using namespace engine;
 using namespace game;
@@ -16,6 +17,10 @@ protected:
 }  // namespace
 
 TEST_F(JetpackTest, AFlightLiftsCarriesLandsSettlesAndHandsBack) {
+    struct TouchPlay {
+        TouchPlay() { TouchControls::SetTouchMode(true); }
+        ~TouchPlay() { TouchControls::SetTouchMode(false); }
+    } touch;  // the jump button is on screen
     SetSkipIts(1);
     const Vector3 start = gc->currentPlayer->transform->Position();
     pc->JetPackBoosterOnButton();
