@@ -14,6 +14,7 @@
 #include "game/gameplay/character/ObjectDamage.h"
 #include "game/services/AdsManager.h"
 #include "game/services/EventManager.h"
+#include "game/ui/TouchControls.h"
 #include "game/ui/UIController.h"
 #include <cmath>
 
@@ -88,8 +89,14 @@ void PowerUpController::OnFrame() {
 
 // A revive puts a new character in the world: the timed power-ups of the old one end now,
 // so hazards are dangerous again and nothing of them is left half-applied.
+// A jetpack cut short by a death leaves nothing behind either: the jump button is back where
+// the on-screen controls are used, and the panel is usable.
 void PowerUpController::OnPlayerRevived() {
-    if (UIController* ui = UIController::Instance()) ui->EndTimedPowerUps();
+    if (UIController* ui = UIController::Instance()) {
+        ui->EndTimedPowerUps();
+        if (ui->JumpBtn && TouchControls::TouchMode()) ui->JumpBtn->SetActive(true);
+    }
+    PowerUpInteractable(true);
 }
 
 // ---------------------------------------------------------------- helpers

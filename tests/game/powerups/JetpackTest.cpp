@@ -145,3 +145,27 @@ TEST_F(JetpackTest, TheShortcutTeleportsLandTheSameWay) {
     EXPECT_EQ(gc->currentPlayer->transform->Position(), at);
     EXPECT_FALSE(InputLocked());
 }
+
+TEST_F(JetpackTest, ADeathInFlightLeavesTheNextCharacterInControl) {
+    struct TouchPlay {
+        TouchPlay() { TouchControls::SetTouchMode(true); }
+        ~TouchPlay() { TouchControls::SetTouchMode(false); }
+    } touch;
+    SetSkipIts(1);
+    pc->JetPackBoosterOnButton();
+    Run(1.0f);
+    ASSERT_EQ(Player()->playerState, PlayerState::Jetpack);
+    ASSERT_FALSE(ui->JumpBtn->ActiveSelf());
+    GameObject* old = gc->currentPlayer.Get();
+    Controller()->ChangeHealth(0);
+    Run(1.0f);
+    gc->PlayerRevive(false);
+    Run(gc->respawnTimer + 0.5f);
+    ASSERT_NE(gc->currentPlayer.Get(), old);
+    EXPECT_TRUE(ui->JumpBtn->ActiveSelf());
+    EXPECT_FALSE(InputLocked());
+    EXPECT_FALSE(Kinematic());
+    EXPECT_TRUE(Player()->CanApplyDamage);
+    EXPECT_EQ(Player()->playerState, PlayerState::Normal);
+    EXPECT_FALSE(pc->ButtonsLocked());
+}
