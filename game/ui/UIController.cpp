@@ -672,6 +672,7 @@ void UIController::OfferPowerUpButton(const std::string& label, bool jetpack) {
     Ref<ui::Button> btn = powerUpBtn;
     powerUpBtnTween_ = Tweens::ToFloat([fill] { return fill ? fill->fillAmount : 0.0f; },
                                        [fill](float f) { if (fill) fill->SetFillAmount(f); }, 1.0f, 5.0f)
+                           .SetEase(Ease::Linear)
                            .SetTarget(this)
                            .OnComplete([btn] {
                                if (!btn) return;

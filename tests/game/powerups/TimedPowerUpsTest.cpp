@@ -5,6 +5,7 @@
 #include "engine/serialize/AssetDatabase.h"
 #include "engine/tween/Tweens.h"
 #include "game/economy/PlayerStatSO.h"
+#include "engine/ui/Text.h"
 
 using namespace engine;
 using namespace game;
@@ -176,4 +177,39 @@ TEST_F(TimedPowerUpsTest, OverlappingAttentionEffectsLeaveNoPulseBehind) {
     Run(0.1f);
     EXPECT_FALSE(ui->upgradeDummyBtn->ActiveSelf());
     EXPECT_FALSE(ui->upgradeAnime.IsActive());
+}
+
+TEST_F(TimedPowerUpsTest, TheOfferedButtonFillsOverFiveSecondsThenGoes) {
+    GameObject* btn = Make("Offer");
+    ui->powerUpBtn = btn->AddComponent<ui::Button>();
+    ui->powerUpBtnFill = Make("OfferFill")->AddComponent<ui::Image>();
+    ui->btnText = Make("OfferLabel")->AddComponent<ui::Text>();
+    ui->jetpackIcon = Make("JetIcon");
+    ui->pogostickIcon = Make("PogoIcon");
+    btn->SetActive(false);
+    struct Case {
+        void (UIController::*offer)();
+        const char* label;
+        bool jetpack;
+    } cases[] = {{&UIController::JetpackBtnActivate, "Jetpack", true},
+                 {&UIController::PogoStickBtnActivate, "Pogo Stick", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        int clicks = 0;
+        ui->powerUpBtn->onClick.AddListener([&clicks] { ++clicks; });
+        (ui->*c.offer)();
+        EXPECT_TRUE(btn->ActiveSelf());
+        EXPECT_FLOAT_EQ(ui->powerUpBtnFill->fillAmount, 0.0f);
+        EXPECT_EQ(ui->btnText->text, c.label);
+        EXPECT_EQ(ui->jetpackIcon->ActiveSelf(), c.jetpack);
+        EXPECT_EQ(ui->pogostickIcon->ActiveSelf(), !c.jetpack);
+        ui->powerUpBtn->Press();
+        EXPECT_EQ(clicks, 0) << "the run-time listeners are cleared";
+        Run(2.5f);
+        EXPECT_NEAR(ui->powerUpBtnFill->fillAmount, 0.5f, 0.1f);
+        EXPECT_TRUE(btn->ActiveSelf());
+        Run(2.6f);
+        EXPECT_FLOAT_EQ(ui->powerUpBtnFill->fillAmount, 1.0f);
+        EXPECT_FALSE(btn->ActiveSelf());
+    }
 }
