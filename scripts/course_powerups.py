@@ -31,7 +31,7 @@ PICKUPS = [
     ("PickupPogo", "PickupPogo1", "Milestone2Platform", None),
 ]
 SIDE = 1.55  # across a milestone platform from its centre (clear of its checkpoint)
-RING_HEIGHT = 2.3  # the countdown ring's height over the pick-up
+RING_HEIGHT = 2.0  # the countdown ring's height over the pick-up
 
 
 def r3(v):
