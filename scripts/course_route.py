@@ -15,6 +15,8 @@ that says how the bot makes it:
   PressButton  stand at `from`, press `target` (an input button, or a HUD button's path) and
                wait to be carried to `position` (a lift, a lever)
   Zipline      stand at `from`, press `target`, ride the line and land at `position`
+  TakePickup   from `from`, stand in the pick-up `target` at `position` until it is taken
+               (passed by when the game does not show it), then go on from where it left
   Ride         stand at `from`, wait for the moving platform `target` to rest at this end,
                step onto it at `takeoff`, ride to its far end, step off to `position`
 The mechanics (scripts/course_mechanics.py) are found by their objects: a moving platform
@@ -32,6 +34,9 @@ OUT = os.path.join(ROOT, "assets", "data", "CourseRoute.asset.json")
 
 # Hazards the bot waits out: the prefab of each moving danger that rests between strikes.
 RESTING_HAZARDS = {"SpikeTrap", "SteamHurdle", "HammerTrap", "FireTrap"}
+# Pick-ups the bot takes on its way (when the game shows them): a jetpack carries it up the
+# course; the others would change the reach its jumps are measured for.
+TAKEN_PICKUPS = {"PickupJetpack"}
 RUNNING_GAP = 2.0  # a gap wider than this needs the long run-up
 TAKEOFF_MARGIN = 0.4  # the jump is pressed this far before the edge ...
 RUNNING_TAKEOFF_MARGIN = 0.5  # ... and this far at full speed
@@ -145,6 +150,20 @@ def hazards_on(objects, pieces):
     return out
 
 
+def pickups_on(objects, pieces):
+    """Piece name -> (id, position) of the pick-up the bot takes there."""
+    out = {}
+    holder = find_object(objects, "PowerUps")
+    for o in (holder or {}).get("children", []):
+        if o.get("prefab") not in TAKEN_PICKUPS:
+            continue
+        x, y, z = o["transform"]["position"]
+        for p in pieces:
+            if abs(p.top - y) < 0.05 and contains(p, x, z):
+                out[p.name] = (o["id"], (x, y, z))
+    return out
+
+
 # ---------------------------------------------------------------- the route
 
 def waypoint(hint, platform, position, start=None, takeoff=None, target=""):
@@ -211,9 +230,13 @@ def gate_waypoints(b, objects, land):
 def build_route(pieces, objects):
     ladder = ladder_of(objects)
     hazards = hazards_on(objects, pieces)
+    pickups = pickups_on(objects, pieces)
     waypoints = []
     here = top_point(pieces[0])  # where the bot stands on the piece it leaves
     for a, b in zip(pieces, pieces[1:]):
+        if a.name in pickups:
+            pid, spot = pickups[a.name]
+            waypoints.append(waypoint("TakePickup", a, spot, start=here, target=pid))
         made = mechanic_waypoints(a, b, objects, here)
         if made:
             waypoints += made[0]

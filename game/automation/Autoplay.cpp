@@ -165,7 +165,8 @@ std::string Autoplay::Activity() const {
                                         "walking into the ladder to", "climbing to",           "waiting for the hazard on",
                                         "crossing",                  "pressing the button for", "riding to",
                                         "falling towards",           "off the route, heading for",
-                                        "waiting to board the platform to", "riding the platform to"};
+                                        "waiting to board the platform to", "riding the platform to",
+                                        "taking the pick-up on"};
     return fmt::format("{} {} ({}{})", steps[static_cast<int>(step_)], w->platform, HintName(w->hint),
                        recovering_ ? ", back from the ground" : "");
 }
@@ -586,6 +587,10 @@ void Autoplay::Drive(ThirdPersonController* cc) {
                 case RouteHint::Zipline: Begin(Step::Press); break;
                 case RouteHint::Run: Begin(Step::Run); break;
                 case RouteHint::Ride: Begin(Step::Board); break;
+                case RouteHint::TakePickup:
+                    pickupSeen_ = pickupTaken_ = false;
+                    Begin(Step::Pickup);
+                    break;
             }
             break;
         }
@@ -763,6 +768,10 @@ void Autoplay::Drive(ThirdPersonController* cc) {
                 break;
             }
             if (stepTime_ > 30.0f) Resync(cc);
+            break;
+        }
+        case Step::Pickup: {
+            if (DrivePickup(cc, *w)) Resync(cc);
             break;
         }
         case Step::Settle: {

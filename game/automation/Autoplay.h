@@ -83,6 +83,7 @@ private:
         Lost,      // on something the route does not know
         Board,     // waiting for a moving platform to rest here, then stepping onto it
         Riding,    // standing on it until it rests at the far end
+        Pickup,    // standing in a pick-up until it is taken, then until control is back
     };
 
     void Finish(bool success, const std::string& why);
@@ -104,6 +105,8 @@ private:
     // The jump from the ground back onto the entry platform.
     bool GroundWaypoint(const engine::Vector3& at, RouteWaypoint& out) const;
 
+    // One step of taking the waypoint's pick-up; true once control is back after it.
+    bool DrivePickup(ThirdPersonController* cc, const RouteWaypoint& w);
     void Shot(const std::string& name);
     void UpdateReadout();
     double Now() const;
@@ -142,6 +145,9 @@ private:
     bool boarding_ = false;    // a moving platform rests here: stepping onto it
     RouteWaypoint recovery_;
     engine::Vector3 lastPos_{0.0f};
+    // Pick-ups: seen shown on arrival, taken (the ring filled); each is taken once a run.
+    bool pickupSeen_ = false, pickupTaken_ = false;
+    std::vector<std::string> takenPickups_;
 };
 
 }  // namespace game::automation

@@ -20,6 +20,7 @@ enum class RouteHint {
     Zipline = 6,      // at `from`, press `target`, ride the line to `position`
     Ride = 7,         // at `from`, wait for the moving platform `target` to rest at this end,
                       // step onto it at `takeoff`, ride to its far end, step off to `position`
+    TakePickup = 8,   // from `from`, stand in the pick-up `target` at `position` until it is taken
 };
 
 // A box of the course: the centre of its top face, its size (x across, y, z along) and yaw.
@@ -90,7 +91,8 @@ struct engine::EnumNames<game::automation::RouteHint> {
                                  {"WaitFor", 4},
                                  {"PressButton", 5},
                                  {"Zipline", 6},
-                                 {"Ride", 7}}};
+                                 {"Ride", 7},
+                                 {"TakePickup", 8}}};
         return &i;
     }
 };
