@@ -8,17 +8,7 @@ make_ui.ui_objects() calls add_to(objs) when this file is there; make_course.py 
 the scene (python3 scripts/make_course.py).
 """
 
-from make_ui import CANVAS, UIC, button, call
-
-
-def find(objs, oid):
-    for o in objs:
-        if o.get("id") == oid:
-            return o
-        hit = find(o.get("children", []), oid)
-        if hit:
-            return hit
-    return None
+from make_ui import CANVAS, UIC, button, call, find
 
 
 def lift_button():

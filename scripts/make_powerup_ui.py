@@ -9,7 +9,7 @@ content: scripts/course_powerups.py fills them in. make_ui.ui_objects() calls ad
 make_course.py writes the scene (python3 scripts/make_course.py).
 """
 
-from make_ui import CANVAS, UIC, ad_badge, button, call, icon, image, node, rect, text
+from make_ui import CANVAS, UIC, ad_badge, button, call, find, icon, image, node, rect, text
 
 PC = "PowerUpController"
 STRIP_CLOSED = -700  # left padding of the shut strip: the buttons sit off the screen's edge
@@ -61,16 +61,6 @@ def controller():
         "priceBadges": [f"PowerUp{b[0]}Badge" for b in BUTTONS]},
         {"type": "PowerUpKeys",
          "keyHints": ["PowerUpButtonKey"] + [f"PowerUp{b[0]}Key" for b in BUTTONS]}]}
-
-
-def find(objs, oid):
-    for o in objs:
-        if o.get("id") == oid:
-            return o
-        hit = find(o.get("children", []), oid)
-        if hit:
-            return hit
-    return None
 
 
 def add_to(objs):
