@@ -31,3 +31,13 @@ bool Graphics::HasDevice() {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+bool Graphics::ReadCameraDepth(int x, int y, float& linear01) {
+    RenderSystem* rs = RenderSystem::Current();
+    RenderDevice* d = rs ? rs->Device() : nullptr;
+    return d && d->ReadCameraDepth(x, y, linear01);
+}
+
+}  // namespace engine

@@ -18,6 +18,10 @@ public:
     // (the main camera's outside a camera's rendering).
     static void ExecuteCommandList(const CommandList& list);
     static bool HasDevice();
+    // Inside a render-image hook: the rendering camera's depth at pixel (x, y) of its
+    // image (clamped to it), as linear eye depth over the far plane (0 near .. 1 far).
+    // False outside a hook or without a device that can read depth.
+    static bool ReadCameraDepth(int x, int y, float& linear01);
 };
 
 }  // namespace engine

@@ -25,6 +25,8 @@ struct RenderStats {
     int cameras = 0;
     int particles = 0;
     int uiTriangles = 0;
+    int meshUploads = 0;    // dynamic meshes given new GPU buffers (a new layout)
+    int streamUploads = 0;  // vertex streams of dynamic meshes rewritten in place
 };
 
 class RenderDevice {
@@ -49,6 +51,11 @@ public:
     virtual bool ReadFrame(std::vector<uint8_t>& rgbaTopRowFirst, int& width, int& height) = 0;
 
     virtual const RenderStats& Stats() const = 0;
+
+    // Inside a render-image hook: the depth of the rendering camera's image at pixel
+    // (x, y) (clamped to the image) as linear eye depth over the far plane. False when
+    // there is no such image or the device cannot read depth.
+    virtual bool ReadCameraDepth(int /*x*/, int /*y*/, float& /*linear01*/) { return false; }
 };
 
 }  // namespace engine

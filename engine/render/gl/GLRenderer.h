@@ -54,6 +54,16 @@ public:
 
     const RenderStats& Stats() const override { return stats_; }
 
+    // How the streams of dynamic meshes reach the GPU each frame: orphaning (the buffer
+    // is invalidated and written through a mapping) or persistent mapping (the buffers
+    // stay mapped and are written after the last frame's draws are done; needs
+    // ARB_buffer_storage, else orphaning is used).
+    enum class DynamicUpload { Orphan, Persistent };
+    void SetDynamicUpload(DynamicUpload mode);
+    DynamicUpload GetDynamicUpload() const { return dynamicUpload_; }
+    DynamicUpload EffectiveDynamicUpload() const;
+    bool ReadCameraDepth(int x, int y, float& linear01) override;
+
     struct Program;
     struct Target;
     struct GpuMesh;
@@ -68,6 +78,7 @@ private:
     Target* TargetFor(RenderTexture* rt);
     void BindTarget(Target* t, const RectInt* viewport);
     GpuMesh* MeshFor(const Mesh* m);
+    GpuMesh* DynamicMeshFor(const Mesh* m, GpuMesh* g);
     GLuint TextureFor(Texture* t);
     GLuint UiTextureFor(const void* uiTexture);
 
@@ -128,6 +139,8 @@ private:
 
     RenderStats stats_;
     bool initialized_ = false;
+    DynamicUpload dynamicUpload_ = DynamicUpload::Orphan;
+    GLsync frameFence_ = nullptr;
 };
 
 }  // namespace engine::gl
