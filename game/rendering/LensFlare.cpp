@@ -21,6 +21,16 @@ Ref<Camera>& SpecifiedCamera() {
     static Ref<Camera> camera;
     return camera;
 }
+
+// Game time since the last call for that clock (at most 1 s). The flares update when a
+// frame is drawn; a run that draws only now and then (a headless screenshot) fades by the
+// time that has passed, as a drawn frame each engine frame would have.
+float TimeSince(double& last) {
+    const double now = Time::ElapsedPrecise();
+    const double dt = last < 0 ? Time::DeltaTime() : now - last;
+    last = now;
+    return static_cast<float>(std::clamp(dt, 0.0, 1.0));
+}
 }  // namespace
 
 // ---------------------------------------------------------------- post-render callbacks
@@ -194,6 +204,7 @@ void LensFlareDrawer::Initialization(std::vector<LensFlareDataPtr>* dataList,
         mGroups.push_back(std::move(group));
     }
     mCommandList = std::make_unique<CommandList>("LensFlareDrawer");
+    mLastUpdate = Time::ElapsedPrecise();
     mCallbackToken = LensFlare_RenderImageCallbackController::Instance().RegistCallback(
         ELensFlareRenderImageCallbackOrder::RenderImageLate,
         [this](LensFlareRenderImageContext& c, RenderTexture* s, RenderTexture* d) { OnRenderImage(c, s, d); }, root);
@@ -319,7 +330,7 @@ void LensFlareDrawer::UpdateQuads() {
             }
         }
 
-    const float dt = Time::DeltaTime();
+    const float dt = TimeSince(mLastUpdate);
     for (auto& g : mGroups) {
         LensFlareElementGroupConfigurator* cfg = g->Configurator.Get();
         if (!cfg) continue;
@@ -493,6 +504,7 @@ void LensFlareDepthItem::VisitFields(FieldVisitor& v) {
 void LensFlareDepthItem::OnEnable() {
     LensFlareCollectorBase::OnEnable();
     mDepthFrame = -1;
+    mLastUpdate = Time::ElapsedPrecise();
     mCallbackToken = LensFlare_RenderImageCallbackController::Instance().RegistCallback(
         ELensFlareRenderImageCallbackOrder::RenderImage,
         [this](LensFlareRenderImageContext& c, RenderTexture* s, RenderTexture* d) { OnRenderImage(c, s, d); }, this);
@@ -529,6 +541,7 @@ void LensFlareDepthItem::OnRenderImage(LensFlareRenderImageContext&, RenderTextu
     if (!cam || !ViewTest() || AngleTest()) {
         mVisibility = 0.0f;
         mLensFlareData->Intensity = 0.0f;
+        mLastUpdate = Time::ElapsedPrecise();
         return;
     }
     const Vector3 v = cam->WorldToViewportPoint(transform->Position());
@@ -545,7 +558,7 @@ void LensFlareDepthItem::OnRenderImage(LensFlareRenderImageContext&, RenderTextu
         mDepthFrame = frame;
         ++mDepthReads;
     }
-    UpdateVisibility(onScreen && DepthVisible(v, mCachedDepth, cam->farClipPlane), Time::DeltaTime());
+    UpdateVisibility(onScreen && DepthVisible(v, mCachedDepth, cam->farClipPlane), TimeSince(mLastUpdate));
 }
 
 // Raycast source.

@@ -153,6 +153,7 @@ private:
     engine::Vector4 mNearPlaneKey2{0.0f};
     std::unique_ptr<engine::CommandList> mCommandList;
     uint64_t mCallbackToken = 0;
+    double mLastUpdate = -1.0;
 };
 
 // ---------------------------------------------------------------- draw controller
@@ -242,6 +243,7 @@ private:
     float mCachedDepth = 1.0f;
     int64_t mDepthFrame = -1;
     int mDepthReads = 0;
+    double mLastUpdate = -1.0;
 };
 
 class LensFlareRaycastItem : public LensFlareCollectorBase {

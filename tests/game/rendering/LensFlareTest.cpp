@@ -170,6 +170,7 @@ TEST_F(LensFlareTest, DrawerPlacesOneQuadPerElementAndTheDirtFollowsTheTotal) {
     LensFlareDrawer* drawer = c->Drawer();
     ASSERT_NE(drawer, nullptr);
     AddRecord(c, 0, {0.7f, 0.5f, 10}, 0.5f)->ScaleMultiple = 2;
+    Frame();
     drawer->UpdateQuads();
     const LensFlareElementGroup& g = *drawer->Groups()[0];
     ASSERT_EQ(g.PoolTakedList.size(), 3u) << "two elements and the dirt";
@@ -213,7 +214,9 @@ TEST_F(LensFlareTest, DrawerPlacesOneQuadPerElementAndTheDirtFollowsTheTotal) {
     EXPECT_EQ(g.PoolTakedList.size(), 1u) << "only the dirt, fading";
     EXPECT_EQ(ring->vertexColor.a, 0.0f);
     EXPECT_EQ(ring->transform->LocalScale(), Vector3(0.0f));
-    for (int i = 0; i < 200; ++i) drawer->UpdateQuads();
+    drawer->UpdateQuads();
+    EXPECT_NEAR(g.LensDirtyTotalIntensity, 0.04f, 1e-5f) << "no time passed: no change";
+    for (int i = 0; i < 200; ++i) Frame(), drawer->UpdateQuads();
     EXPECT_LT(g.LensDirtyTotalIntensity, 1e-6f);
 }
 
@@ -222,6 +225,7 @@ TEST_F(LensFlareTest, EachAtlasIsOneDrawWhateverTheSources) {
     FlareAtlas b(7, {"Spot"});
     auto* c = MakeDrawController({a.config.get(), b.config.get()});
     for (int i = 0; i < 5; ++i) AddRecord(c, i % 2 ? 7 : 0, {0.2f + 0.1f * i, 0.5f, 5});
+    Frame();
     c->Drawer()->UpdateQuads();
     EXPECT_EQ(c->Drawer()->Commands()->Size(), 2u);
     EXPECT_EQ(c->Drawer()->Groups()[0]->PoolTakedList.size(), 6u);
@@ -322,6 +326,7 @@ TEST_F(LensFlareTest, NearPlaneFollowsResizesAndFieldOfView) {
     c->Drawer()->UpdateQuads();
     EXPECT_NEAR(c->Drawer()->NearPlaneSize().y, 2 * 0.4f, 1e-4f);
     Screen::SetSize(100, 100);
+    Frame();
     c->Drawer()->UpdateQuads();
     EXPECT_NEAR(c->Drawer()->NearPlaneSize().x, 2 * 0.4f, 1e-4f);
     const auto& g = *c->Drawer()->Groups()[0];
