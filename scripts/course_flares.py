@@ -29,7 +29,16 @@ def lamp(name, pos):
                     "enableDistanceScale": True, "distanceScaleValue": [0.5, 1.3]}]}]}
 
 
+# The sun's height above the horizon, degrees: low enough that the follow camera, which
+# looks at most a little above the horizon, can have the sun and its flare in view.
+SUN_ELEVATION = 32
+
+
 def place(layout, objs):
+    for o in objs:
+        if o.get("id") == "LightGameplay":
+            rot = o.setdefault("transform", {}).get("rotation", [50, -30, 0])
+            o["transform"]["rotation"] = [SUN_ELEVATION, rot[1], rot[2]]
     objs.append({"id": "LensFlares", "name": "LensFlares", "components": [{
         "type": "LensFlareDrawController",
         "lensFlareElementGroupConfiguratorArray": ["@SunFlares", "@LampFlares"]}]})
