@@ -156,12 +156,12 @@ LAMP_ELEMENTS = [
 # the centre), offsetScale (x, y shift; width, height at the quad plane in front of the
 # camera, whose visible height is about 0.46 for the course camera).
 SUN_ATTACH = {
-    "FlareGlow": (1.0, 1.0, [0, 0, 0.30, 0.30]),
-    "FlareStar": (0.7, 1.0, [0, 0, 0.22, 0.22]),
-    "FlareStreak": (0.5, 1.0, [0, 0, 0.70, 0.09]),
-    "FlareRing": (0.35, -0.4, [0, 0, 0.16, 0.16]),
-    "FlareHex": (0.5, -0.8, [0, 0, 0.07, 0.07]),
-    "FlareDisc": (0.45, 0.35, [0, 0, 0.05, 0.05]),
+    "FlareGlow": (1.0, 1.0, [0, 0, 0.16, 0.16]),
+    "FlareStar": (0.7, 1.0, [0, 0, 0.14, 0.14]),
+    "FlareStreak": (0.5, 1.0, [0, 0, 0.40, 0.05]),
+    "FlareRing": (0.35, -0.4, [0, 0, 0.10, 0.10]),
+    "FlareHex": (0.5, -0.8, [0, 0, 0.05, 0.05]),
+    "FlareDisc": (0.45, 0.35, [0, 0, 0.035, 0.035]),
     "LensDirt": (1.0, 1.0, [0, 0, 1, 1]),
 }
 LAMP_ATTACH = {

@@ -50,6 +50,7 @@ void Mesh::SetColors(std::vector<Color> c) { colors_ = std::move(c); Touch(); To
 void Mesh::SwapVertices(std::vector<Vector3>& v) {
     const bool resized = v.size() != vertices_.size();
     vertices_.swap(v);
+    boundsStale_ = true;
     TouchStream(StreamPosition);
     if (resized) TouchLayout();
 }
@@ -97,6 +98,7 @@ void Mesh::Clear() {
 }
 
 void Mesh::RecalculateBounds() {
+    boundsStale_ = false;
     if (vertices_.empty()) {
         bounds_ = Bounds();
         return;

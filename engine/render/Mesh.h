@@ -46,8 +46,12 @@ public:
     // Smooth normals from the triangles (shared vertices are averaged by face area).
     void RecalculateNormals();
     void RecalculateTangents();
-    const Bounds& GetBounds() const { EnsureBuilt(); return bounds_; }
-    void SetBounds(const Bounds& b) { bounds_ = b; }
+    const Bounds& GetBounds() const {
+        EnsureBuilt();
+        if (boundsStale_) const_cast<Mesh*>(this)->RecalculateBounds();
+        return bounds_;
+    }
+    void SetBounds(const Bounds& b) { bounds_ = b; boundsStale_ = false; }
 
     void MarkDynamic() { dynamic_ = true; }
     bool IsDynamic() const { return dynamic_; }
@@ -62,7 +66,8 @@ public:
     uint64_t LayoutVersion() const { return layoutVersion_; }
     // Exchange a stream's storage with `v` without copying (v gets the old contents), so
     // a caller that rewrites a working array each frame hands it over for free. Vertices
-    // of another count change the layout. SwapVertices leaves the bounds as they were.
+    // of another count change the layout. After SwapVertices the bounds are recalculated
+    // when next asked for.
     void SwapVertices(std::vector<Vector3>& v);
     void SwapUV(std::vector<Vector2>& uv);
     void SwapColors(std::vector<Color>& c);
@@ -104,6 +109,7 @@ private:
     uint64_t version_ = 1;
     uint64_t streamVersion_[StreamCount] = {1, 1, 1, 1, 1};
     uint64_t layoutVersion_ = 1;
+    bool boundsStale_ = false;
 };
 
 }  // namespace engine

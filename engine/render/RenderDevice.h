@@ -13,6 +13,7 @@ class UiDrawList;
 }
 class CommandList;
 class Material;
+class Mesh;
 class RenderSystem;
 class RenderTexture;
 class Texture;
@@ -52,10 +53,19 @@ public:
 
     virtual const RenderStats& Stats() const = 0;
 
-    // Inside a render-image hook: the depth of the rendering camera's image at pixel
-    // (x, y) (clamped to the image) as linear eye depth over the far plane. False when
-    // there is no such image or the device cannot read depth.
+    // While a camera renders (its render-image hooks, command lists and post-render
+    // event): the depth of the scene it drew at pixel (x, y) of its image (clamped to
+    // it), as linear eye depth over the far plane. False when no camera is rendering or
+    // the device cannot read depth.
     virtual bool ReadCameraDepth(int /*x*/, int /*y*/, float& /*linear01*/) { return false; }
+    // The same without waiting for the drawing: asks, while a camera renders, for the depth
+    // at (x, y) and answers at the end of the frame, when the frame's drawing is done
+    // anyway. Request returns a ticket (0: no camera is rendering); Take gives the value
+    // once the frame has ended (false before, or for an unknown ticket) and forgets it.
+    virtual uint64_t RequestCameraDepth(int /*x*/, int /*y*/) { return 0; }
+    virtual bool TakeCameraDepth(uint64_t /*ticket*/, float& /*linear01*/) { return false; }
+    // Brings the GPU copy of a mesh up to date now (as its next draw would).
+    virtual void PrepareMesh(const Mesh* /*mesh*/) {}
 };
 
 }  // namespace engine

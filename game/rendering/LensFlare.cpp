@@ -7,6 +7,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/Material.h"
+#include "engine/render/RenderSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
 #include <algorithm>
@@ -107,13 +108,23 @@ void LensFlare_RenderImageCallbackController::OnRenderImage(RenderTexture* sourc
         for (const Entry& e : run)
             if (e.fn && (!e.hasOwner || e.owner)) e.fn(ctx, source, destination);
     }
-    if (!ctx.GraphicsBlitFlag) Graphics::Blit(source, destination);
+    if (!ctx.GraphicsBlitFlag && source) Graphics::Blit(source, destination);
 }
 
-void LensFlare_RenderImageCallback::OnRenderImage(RenderTexture* source, RenderTexture* destination) {
+void LensFlare_RenderImageCallback::OnEnable() {
+    Camera* cam = GetComponent<Camera>();
+    mCamera.Reset(cam);
+    if (cam) mToken = cam->onPostRender.AddListener([this](Camera* c) { OnPostRender(c); }, this);
+}
+
+void LensFlare_RenderImageCallback::OnDisable() {
+    if (Camera* cam = mCamera.Get(); cam && mToken) cam->onPostRender.RemoveListener(mToken);
+    mToken = 0;
+}
+
+void LensFlare_RenderImageCallback::OnPostRender(Camera*) {
     auto& controller = LensFlare_RenderImageCallbackController::Instance();
-    if (live && controller.Hook() == this) controller.OnRenderImage(source, destination);
-    else Graphics::Blit(source, destination);
+    if (live && controller.Hook() == this) controller.OnRenderImage(nullptr, nullptr);
 }
 
 // ---------------------------------------------------------------- util
@@ -364,7 +375,7 @@ void LensFlareDrawer::OnRenderImage(LensFlareRenderImageContext& context, Render
                                     RenderTexture* destination) {
     UpdateQuads();
     if (!context.GraphicsBlitFlag) {
-        Graphics::Blit(source, destination);
+        if (source) Graphics::Blit(source, destination);
         context.GraphicsBlitFlag = true;
     }
     RenderTexture::SetActive(destination);
@@ -504,6 +515,7 @@ void LensFlareDepthItem::VisitFields(FieldVisitor& v) {
 void LensFlareDepthItem::OnEnable() {
     LensFlareCollectorBase::OnEnable();
     mDepthFrame = -1;
+    mDepthTicket = 0;
     mLastUpdate = Time::ElapsedPrecise();
     mCallbackToken = LensFlare_RenderImageCallbackController::Instance().RegistCallback(
         ELensFlareRenderImageCallbackOrder::RenderImage,
@@ -549,12 +561,27 @@ void LensFlareDepthItem::OnRenderImage(LensFlareRenderImageContext&, RenderTextu
     const int64_t frame = Time::FrameCount();
     if (onScreen && frame != mDepthFrame) {
         // One read of the depth image a frame, at the source's pixel (clamped to the image).
+        // Frame after frame the read asked for last frame is used (answered once that
+        // frame's drawing was done, so asking never stalls it); after a gap, or the first
+        // time, the depth is read at once.
         const int w = source ? source->Width() : cam->PixelWidth();
         const int h = source ? source->Height() : cam->PixelHeight();
         const int x = std::clamp(static_cast<int>(std::floor(v.x * w)), 0, std::max(0, w - 1));
         const int y = std::clamp(static_cast<int>(std::floor(v.y * h)), 0, std::max(0, h - 1));
+        RenderSystem* rs = RenderSystem::Current();
+        const int64_t drawn = rs ? rs->FramesDrawn() : 0;
         float d = 1.0f;
-        if (Graphics::ReadCameraDepth(x, y, d)) mCachedDepth = d;
+        const bool fresh = mDepthTicket && mTicketDrawn + 1 == drawn && Graphics::TakeCameraDepth(mDepthTicket, d);
+        mDepthTicket = 0;
+        if (fresh) {
+            mCachedDepth = d;
+            mDepthTicket = Graphics::RequestCameraDepth(x, y);
+        } else {
+            ++mWaitedReads;
+            if (Graphics::ReadCameraDepth(x, y, d)) mCachedDepth = d;
+            mDepthTicket = Graphics::RequestCameraDepth(x, y);
+        }
+        mTicketDrawn = drawn;
         mDepthFrame = frame;
         ++mDepthReads;
     }

@@ -8,7 +8,9 @@
 //
 // The post-render chain: LensFlare_RenderImageCallbackController keeps the callbacks of
 // two orders (the depth sources' RenderImage before the drawer's RenderImageLate) and a
-// hook component on the camera that calls them after every image.
+// hook component on the camera that calls them once the camera's image is finished. The
+// flares are drawn straight over that image (no copy of it), and the depth of the scene
+// it drew can still be read then.
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/render/Camera.h"
@@ -56,6 +58,9 @@ public:
     // there is none (or it sits on a camera that is no longer the target), removes it
     // when both lists are empty.
     void CheckHook();
+    // Runs the callbacks: RenderImage ones, then RenderImageLate. Given images, the source
+    // is copied to the destination when no callback wrote it; without, the callbacks draw
+    // over the camera's finished image.
     void OnRenderImage(engine::RenderTexture* source, engine::RenderTexture* destination);
     LensFlare_RenderImageCallback* Hook() const;
     size_t CallbackCount(ELensFlareRenderImageCallbackOrder order) const;
@@ -73,12 +78,19 @@ private:
     uint64_t mNextToken = 1;
 };
 
-// The hook component on the camera's object.
-class LensFlare_RenderImageCallback : public engine::Behaviour, public engine::RenderImageHook {
+// The hook component on the camera's object: runs the callbacks after the camera has
+// rendered (its post-render event), with no source or destination image.
+class LensFlare_RenderImageCallback : public engine::Behaviour {
     ENGINE_COMPONENT(LensFlare_RenderImageCallback)
 public:
-    void OnRenderImage(engine::RenderTexture* source, engine::RenderTexture* destination) override;
+    void OnEnable() override;
+    void OnDisable() override;
     bool live = true;  // false once its controller let it go
+
+private:
+    void OnPostRender(engine::Camera* camera);
+    engine::Ref<engine::Camera> mCamera;
+    uint64_t mToken = 0;
 };
 
 // ---------------------------------------------------------------- records and groups
@@ -234,6 +246,8 @@ public:
     bool DepthVisible(const engine::Vector3& viewport, float depth01, float farPlane) const;
     float Visibility() const { return mVisibility; }
     int DepthReads() const { return mDepthReads; }
+    // Reads that waited for the drawing (the first, and after frames that were not drawn).
+    int WaitedDepthReads() const { return mWaitedReads; }
 
 private:
     void OnRenderImage(LensFlareRenderImageContext& context, engine::RenderTexture* source,
@@ -243,6 +257,9 @@ private:
     float mCachedDepth = 1.0f;
     int64_t mDepthFrame = -1;
     int mDepthReads = 0;
+    uint64_t mDepthTicket = 0;
+    int64_t mTicketDrawn = -1;
+    int mWaitedReads = 0;
     double mLastUpdate = -1.0;
 };
 

@@ -116,54 +116,71 @@ void QuadBaker::Update() {
     if (mVirtualQuadIsDirty) UpdateMeshInfo();
     engine::Mesh& mesh = *mCacheMesh;
     const size_t n = mVirtualQuadList.size();
-    const QuadBaker::VirtualQuad* quads = mVirtualQuadList.data();
-    if (UpdateVertexPosition) {
-        if (mVerticesArray.size() != 4 * n) mVerticesArray = mesh.Vertices();
+    const bool pos = UpdateVertexPosition, col = UpdateVertexColor, uvs = UpdateUv;
+    // Working copies missing (or of another size): start from what the mesh has.
+    if (pos && mVerticesArray.size() != 4 * n) {
+        mVerticesArray = mesh.Vertices();
         mVerticesArray.resize(4 * n);
-        Vector3* v = mVerticesArray.data();
-        Vector3 mn(0.0f), mx(0.0f);
-        if (n > 0) mn = mx = quads[0]->ModelPoint1;
-        for (size_t i = 0; i < n; ++i, v += 4) {
-            const QuadBaker_VirtualQuad& q = *quads[i];
-            v[0] = q.ModelPoint1;
-            v[1] = q.ModelPoint2;
-            v[2] = q.ModelPoint3;
-            v[3] = q.ModelPoint4;
-            mn = glm::min(glm::min(mn, glm::min(v[0], v[1])), glm::min(v[2], v[3]));
-            mx = glm::max(glm::max(mx, glm::max(v[0], v[1])), glm::max(v[2], v[3]));
-        }
-        mesh.SwapVertices(mVerticesArray);
-        // The bounds come from the corners just written (the same box a full pass finds).
-        Bounds b;
-        if (n > 0) b.SetMinMax(mn, mx);
-        mesh.SetBounds(b);
     }
-    if (UpdateVertexColor) {
-        if (mVerticesColorArray.size() != 4 * n) mVerticesColorArray = mesh.Colors();
+    if (col && mVerticesColorArray.size() != 4 * n) {
+        mVerticesColorArray = mesh.Colors();
         mVerticesColorArray.resize(4 * n);
-        Color* c = mVerticesColorArray.data();
-        for (size_t i = 0; i < n; ++i, c += 4) {
-            const Color col = quads[i]->VertexColor;
-            c[0] = col;
-            c[1] = col;
-            c[2] = col;
-            c[3] = col;
-        }
-        mesh.SwapColors(mVerticesColorArray);
     }
-    if (UpdateUv) {
-        if (mUvArray.size() != 4 * n) mUvArray = mesh.UV();
+    if (uvs && mUvArray.size() != 4 * n) {
+        mUvArray = mesh.UV();
         mUvArray.resize(4 * n);
-        Vector2* t = mUvArray.data();
-        for (size_t i = 0; i < n; ++i, t += 4) {
-            const QuadBaker_VirtualQuad& q = *quads[i];
-            t[0] = q.UVPoint1;
-            t[1] = q.UVPoint2;
-            t[2] = q.UVPoint3;
-            t[3] = q.UVPoint4;
-        }
-        mesh.SwapUV(mUvArray);
     }
+    // One pass over the quads writes every switched-on stream.
+    Vector3* v = mVerticesArray.data();
+    Color* c = mVerticesColorArray.data();
+    Vector2* t = mUvArray.data();
+    const VirtualQuad* quads = mVirtualQuadList.data();
+    if (pos && col && uvs) {
+        // Every stream: the usual case, without the per-quad switches.
+        for (size_t i = 0; i < n; ++i) {
+            const QuadBaker_VirtualQuad& q = *quads[i];
+            Vector3* __restrict p = v + 4 * i;
+            Color* __restrict k = c + 4 * i;
+            Vector2* __restrict u = t + 4 * i;
+            p[0] = q.ModelPoint1;
+            p[1] = q.ModelPoint2;
+            p[2] = q.ModelPoint3;
+            p[3] = q.ModelPoint4;
+            k[0] = k[1] = k[2] = k[3] = q.VertexColor;
+            u[0] = q.UVPoint1;
+            u[1] = q.UVPoint2;
+            u[2] = q.UVPoint3;
+            u[3] = q.UVPoint4;
+        }
+    }
+    for (size_t i = 0; i < n && !(pos && col && uvs); ++i) {
+        const QuadBaker_VirtualQuad& q = *quads[i];
+        if (pos) {
+            Vector3* p = v + 4 * i;
+            p[0] = q.ModelPoint1;
+            p[1] = q.ModelPoint2;
+            p[2] = q.ModelPoint3;
+            p[3] = q.ModelPoint4;
+        }
+        if (col) {
+            Color* k = c + 4 * i;
+            k[0] = k[1] = k[2] = k[3] = q.VertexColor;
+        }
+        if (uvs) {
+            Vector2* u = t + 4 * i;
+            u[0] = q.UVPoint1;
+            u[1] = q.UVPoint2;
+            u[2] = q.UVPoint3;
+            u[3] = q.UVPoint4;
+        }
+    }
+    if (pos) {
+        // The mesh recalculates its bounds from these corners when they are next asked for
+        // (the flares never ask: they are drawn through a command list, not culled).
+        mesh.SwapVertices(mVerticesArray);
+    }
+    if (col) mesh.SwapColors(mVerticesColorArray);
+    if (uvs) mesh.SwapUV(mUvArray);
 }
 
 // ---------------------------------------------------------------- container

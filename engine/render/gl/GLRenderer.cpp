@@ -654,26 +654,55 @@ GLRenderer::GpuMesh* GLRenderer::DynamicMeshFor(const Mesh* m, GpuMesh* g) {
     return g;
 }
 
-bool GLRenderer::ReadCameraDepth(int x, int y, float& linear01) {
-    Target* src = cameraSource_;
-    Camera* cam = camera_;
-    if (!src || !src->fbo || !src->depth || !cam) return false;
-    x = std::clamp(x, 0, std::max(0, src->w - 1));
-    y = std::clamp(y, 0, std::max(0, src->h - 1));
+bool GLRenderer::ReadDepthPixel(Target* t, int x, int y, float n, float f, bool ortho, float& linear01) {
+    if (!t || !t->fbo || !t->depth) return false;
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, src->fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
     float z = 1.0f;
     glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
-    const float n = std::max(1e-4f, cam->nearClipPlane), f = std::max(n + 1e-3f, cam->farClipPlane);
-    if (cam->orthographic) {
-        linear01 = (n + z * (f - n)) / f;
-    } else {
-        const float ndc = z * 2.0f - 1.0f;
-        linear01 = (2.0f * n * f / (f + n - ndc * (f - n))) / f;
-    }
+    n = std::max(1e-4f, n);
+    f = std::max(n + 1e-3f, f);
+    if (ortho) linear01 = (n + z * (f - n)) / f;
+    else linear01 = (2.0f * n * f / (f + n - (z * 2.0f - 1.0f) * (f - n))) / f;
     linear01 = std::clamp(linear01, 0.0f, 1.0f);
+    return true;
+}
+
+bool GLRenderer::ReadCameraDepth(int x, int y, float& linear01) {
+    Target* src = cameraSource_ ? cameraSource_ : cameraDepth_;
+    Camera* cam = camera_;
+    if (!src || !cam) return false;
+    // The hooks' image starts at 0; a scene drawn straight into its output sits in the viewport.
+    const RectInt r = cameraSource_ ? RectInt{0, 0, src->w, src->h} : cameraDepthVp_;
+    x = r.x + std::clamp(x, 0, std::max(0, r.width - 1));
+    y = r.y + std::clamp(y, 0, std::max(0, r.height - 1));
+    return ReadDepthPixel(src, x, y, cam->nearClipPlane, cam->farClipPlane, cam->orthographic, linear01);
+}
+
+uint64_t GLRenderer::RequestCameraDepth(int x, int y) {
+    Camera* cam = camera_;
+    if (!cam || !cameraDepth_) return 0;
+    const RectInt& r = cameraDepthVp_;
+    DepthRequest q;
+    q.ticket = nextDepthTicket_++;
+    q.rt = cameraDepthRt_;
+    q.frame = cameraDepth_ == frame_.get();
+    q.x = r.x + std::clamp(x, 0, std::max(0, r.width - 1));
+    q.y = r.y + std::clamp(y, 0, std::max(0, r.height - 1));
+    q.n = cam->nearClipPlane;
+    q.f = cam->farClipPlane;
+    q.ortho = cam->orthographic;
+    depthRequests_.push_back(std::move(q));
+    return depthRequests_.back().ticket;
+}
+
+bool GLRenderer::TakeCameraDepth(uint64_t ticket, float& linear01) {
+    auto it = depthResults_.find(ticket);
+    if (it == depthResults_.end()) return false;
+    linear01 = it->second;
+    depthResults_.erase(it);
     return true;
 }
 
@@ -888,6 +917,9 @@ void GLRenderer::RenderCamera(RenderSystem& scene, Camera& cam) {
         drawVp = {0, 0, vp.width, vp.height};
     }
     BindTarget(draw, &drawVp);
+    cameraDepth_ = draw;
+    cameraDepthRt_.Reset(needImage ? srcRt : targetRt);
+    cameraDepthVp_ = drawVp;
     viewProj_ = cam.ViewProjectionMatrix();
     cameraPos_ = cam.transform->Position();
 
@@ -954,6 +986,8 @@ void GLRenderer::RenderCamera(RenderSystem& scene, Camera& cam) {
     cam.onPostRender.Invoke(&cam);
     camera_ = nullptr;
     cameraOutput_ = nullptr;
+    cameraDepth_ = nullptr;
+    cameraDepthRt_.Reset();
 }
 
 void GLRenderer::DrawItems(const std::vector<DrawItem>& items, bool transparent) {
@@ -1305,6 +1339,17 @@ void GLRenderer::EndFrame(bool present) {
         glBlitFramebuffer(0, 0, frameW_, frameH_, 0, 0, frameW_, frameH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+    // Depth asked for during the frame: read now that its drawing is done. Answers nobody
+    // took for a while are dropped.
+    for (const DepthRequest& q : depthRequests_) {
+        Target* t = q.frame ? frame_.get() : (q.rt ? TargetFor(q.rt.Get()) : nullptr);
+        float d = 1.0f;
+        if (ReadDepthPixel(t, q.x, q.y, q.n, q.f, q.ortho, d)) depthResults_[q.ticket] = d;
+    }
+    depthRequests_.clear();
+    if (depthResults_.size() > 256)
+        for (auto it = depthResults_.begin(); it != depthResults_.end();)
+            it = it->first + 256 < nextDepthTicket_ ? depthResults_.erase(it) : std::next(it);
     if (frameCounter_ % 120 == 0) CollectGarbage();
     static int reported = 0;
     GLenum err = glGetError();

@@ -54,12 +54,13 @@ TEST_F(FlareDrawTest, DepthAndRaycastSourcesShineAndFadeBehindAWall) {
     EXPECT_GT(Brightness(rx, H / 2), 0.9f) << "raycast source drawn";
     EXPECT_LT(Pixel(W / 2, H - 5).r, 0.05f) << "nothing elsewhere";
     EXPECT_EQ(depth->DepthReads(), 90) << "one depth read a frame";
+    EXPECT_EQ(depth->WaitedDepthReads(), 1) << "only the first waits for the drawing; then each frame's read is answered at its end";
     const int drawsWith = rs->Stats().drawCalls;
 
     // A wall in front of both: each fades out and nothing of it stays on screen.
     GameObject* wall = MakeMeshObject(Cube(), MakeMaterial(Color(0, 0, 0.5f, 1)), {0, 0, 10}, {40, 10, 0.5f});
     wall->AddComponent<BoxCollider>();
-    DrawFor(90);
+    DrawFor(100);
     EXPECT_LT(depth->Data()->Intensity, 0.01f);
     EXPECT_LT(ray->Data()->Intensity, 0.01f);
     EXPECT_LT(Brightness(lx, H / 2), 0.05f);
