@@ -44,7 +44,7 @@ def place(layout, objs):
         "lensFlareElementGroupConfiguratorArray": ["@SunFlares", "@LampFlares"]}]})
     objs.append({"id": "SunFlare", "name": "SunFlare", "components": [
         {"type": "LensFlareDepthItem", "elementConfiguratorID": 0, "intensityMultiple": 1.0,
-         "showSpeedMultiple": 3, "fadeSpeedMultiple": 4, "boundsSize": [6, 6, 6],
+         "showSpeedMultiple": 5, "fadeSpeedMultiple": 10, "boundsSize": [6, 6, 6],
          "depthTextureFadeEps": 0.003},
         {"type": "LensFlareSunAnchor", "sun": "LightGameplay", "distance": 300, "fullIntensity": 1.1}]})
     lamps = []
