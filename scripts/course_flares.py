@@ -23,7 +23,7 @@ def lamp(name, pos):
                 # what stands between it and the camera.
                 {"name": "Flare", "components": [{
                     "type": "LensFlareRaycastItem", "elementConfiguratorID": 1,
-                    "intensityMultiple": 1.0, "showSpeedMultiple": 4, "fadeSpeedMultiple": 3,
+                    "intensityMultiple": 1.0, "showSpeedMultiple": 5, "fadeSpeedMultiple": 10,
                     "boundsSize": [0.5, 0.5, 0.5],
                     "enableDistanceAttenuation": True, "distanceAttenuationRange": 45,
                     "enableDistanceScale": True, "distanceScaleValue": [0.5, 1.3]}]}]}
