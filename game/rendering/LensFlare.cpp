@@ -350,13 +350,16 @@ void LensFlareDrawer::UpdateQuads() {
         g->LensDirtyTotalIntensity +=
             (g->LensDirtyTotalExpectIntensity - g->LensDirtyTotalIntensity) * std::clamp(dt * speed, 0.0f, 1.0f);
         if (g->LensDirtyTotalIntensity <= 0.0f || cfg->lensDirtyImageName.empty()) continue;
+        // The fade only nears 0: once the dirt adds less than half a step of an 8-bit
+        // colour it is invisible, and its full-screen quad is left out.
+        const float c = g->LensDirtyTotalIntensity * cfg->lensDirtyGlobalIntensityMultiple;
+        if (c < 0.5f / 255.0f) continue;
         AtlasCreator_DocData* doc = cfg->atlasDocData.Get();
         const int idx = doc ? doc->IndexOf(cfg->lensDirtyImageName) : -1;
         if (idx < 0) continue;
         VirtualQuadAgent* agent = TakeAgent(*g);
         if (!agent) continue;
         LensFlareUtil::MapAgentUv(*agent, doc->imageElementInfoList[static_cast<size_t>(idx)].rectInfo);
-        const float c = g->LensDirtyTotalIntensity * cfg->lensDirtyGlobalIntensityMultiple;
         agent->vertexColor = Color(c, c, c, c);
         PlaceAgent(*agent, *cam, {0.5f, 0.5f}, {mNearPlaneWidth, mNearPlaneHeight, 1.0f});
     }

@@ -217,7 +217,9 @@ TEST_F(LensFlareTest, DrawerPlacesOneQuadPerElementAndTheDirtFollowsTheTotal) {
     drawer->UpdateQuads();
     EXPECT_NEAR(g.LensDirtyTotalIntensity, 0.04f, 1e-5f) << "no time passed: no change";
     for (int i = 0; i < 200; ++i) Frame(), drawer->UpdateQuads();
+    EXPECT_GT(g.LensDirtyTotalIntensity, 0.0f) << "the fade only nears 0";
     EXPECT_LT(g.LensDirtyTotalIntensity, 1e-6f);
+    EXPECT_TRUE(g.PoolTakedList.empty()) << "an invisible dirt quad is not drawn";
 }
 
 TEST_F(LensFlareTest, EachAtlasIsOneDrawWhateverTheSources) {
