@@ -140,7 +140,7 @@ bool StartGameScenes(engine::Engine& e) {
 int Main(int argc, char** argv) {
     Options o;
     CLI::App app{"Skyclimb: a third-person climbing game.\n"
-                 "Keys: WASD or arrows move, mouse looks, Space jumps, Shift sprints, E acts (lever), Esc pauses, Alt shows the cursor to click the HUD, G greys the view, R revives the player after a death, "
+                 "Keys: WASD or arrows move, mouse looks, Space jumps, Shift sprints, E acts (lever, lift, zipline), Q opens the power-ups (1-3 buy them), T throws the ball toss, Esc pauses, Alt shows the cursor to click the HUD, G greys the view, R revives the player after a death, "
                  "F11 toggles fullscreen; close the window to quit."};
     app.set_version_flag("--version", engine::Application::Version());
     app.add_flag("--headless", o.headless, "Run with no window and no audio device, at a fixed 1/60 s of game time a frame");

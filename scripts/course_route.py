@@ -15,8 +15,13 @@ that says how the bot makes it:
   PressButton  stand at `from`, press `target` (an input button, or a HUD button's path) and
                wait to be carried to `position` (a lift, a lever)
   Zipline      stand at `from`, press `target`, ride the line and land at `position`
-The current course needs the first four; the others are there for the mechanics that use
-them.
+  TakePickup   from `from`, stand in the pick-up `target` at `position` until it is taken
+               (passed by when the game does not show it), then go on from where it left
+  Ride         stand at `from`, wait for the moving platform `target` to rest at this end,
+               step onto it at `takeoff`, ride to its far end, step off to `position`
+The mechanics (scripts/course_mechanics.py) are found by their objects: a moving platform
+"Mover_<landing>", a lift "Lift_<landing>", a zipline "Zipline_<landing>", a lever
+"Lever_<landing>" with its bridge, and the pressure-stone "Gate" on the piece GateWalk.
 
 Usage: python3 scripts/make_course.py   (writes the scene and this route)
 """
@@ -29,6 +34,9 @@ OUT = os.path.join(ROOT, "assets", "data", "CourseRoute.asset.json")
 
 # Hazards the bot waits out: the prefab of each moving danger that rests between strikes.
 RESTING_HAZARDS = {"SpikeTrap", "SteamHurdle", "HammerTrap", "FireTrap"}
+# Pick-ups the bot takes on its way (when the game shows them): a jetpack carries it up the
+# course; the others would change the reach its jumps are measured for.
+TAKEN_PICKUPS = {"PickupJetpack"}
 RUNNING_GAP = 2.0  # a gap wider than this needs the long run-up
 TAKEOFF_MARGIN = 0.4  # the jump is pressed this far before the edge ...
 RUNNING_TAKEOFF_MARGIN = 0.5  # ... and this far at full speed
@@ -142,6 +150,20 @@ def hazards_on(objects, pieces):
     return out
 
 
+def pickups_on(objects, pieces):
+    """Piece name -> (id, position) of the pick-up the bot takes there."""
+    out = {}
+    holder = find_object(objects, "PowerUps")
+    for o in (holder or {}).get("children", []):
+        if o.get("prefab") not in TAKEN_PICKUPS:
+            continue
+        x, y, z = o["transform"]["position"]
+        for p in pieces:
+            if abs(p.top - y) < 0.05 and contains(p, x, z):
+                out[p.name] = (o["id"], (x, y, z))
+    return out
+
+
 # ---------------------------------------------------------------- the route
 
 def waypoint(hint, platform, position, start=None, takeoff=None, target=""):
@@ -155,12 +177,71 @@ def waypoint(hint, platform, position, start=None, takeoff=None, target=""):
     return w
 
 
+def position_of(objects, oid):
+    o = find_object(objects, oid)
+    return tuple(o["transform"]["position"]) if o else None
+
+
+def mechanic_waypoints(a, b, objects, here):
+    """The waypoints of a move made by a mechanic from a to b, and where the bot stands
+    after them; None when no mechanic makes this move."""
+    interact = "Interact"  # the key that presses the HUD's action button that is up
+    d = unit(b.x - a.x, b.z - a.z)
+    edge = exit_distance(a, a.x, a.z, d)
+    mover = find_object(objects, f"Mover_{b.name}")
+    if mover:
+        dock = mover["transform"]["position"]
+        stand = (a.x + d[0] * (edge - 0.7), a.top, a.z + d[1] * (edge - 0.7))
+        board = (dock[0], a.top, dock[2])
+        return [waypoint("Ride", b, top_point(b), start=stand, takeoff=board, target=mover["id"])], top_point(b)
+    cabin = position_of(objects, f"Lift_{b.name}")
+    if cabin:
+        inside = (cabin[0], a.top, cabin[2])
+        up = (cabin[0], b.top, cabin[2])
+        return [waypoint("PressButton", b, up, start=inside, target=interact),
+                waypoint("Run", b, top_point(b), start=up)], top_point(b)
+    start = position_of(objects, f"Zipline_{b.name}_Start")
+    if start:
+        end = position_of(objects, f"Zipline_{b.name}_End")
+        return [waypoint("Zipline", b, end, start=(start[0], a.top, start[2]), target=interact)], end
+    lever = position_of(objects, f"Lever_{b.name}")
+    if lever:
+        spot = (lever[0], a.top, lever[2])
+        line = (a.x + d[0] * (edge - 0.6), a.top, a.z + d[1] * (edge - 0.6))
+        return [waypoint("PressButton", a, spot, start=spot, target=interact),
+                waypoint("Run", a, line, start=spot),
+                waypoint("WaitFor", b, top_point(b), start=line, target=f"Lever_{b.name}")], top_point(b)
+    return None
+
+
+def gate_waypoints(b, objects, land):
+    """On the gate's piece: to the stone, then through the gate once it stands open."""
+    gate = find_object(objects, "Gate")
+    stone = find_object(objects, "GateStone")
+    if not gate or not stone:
+        return None
+    right, forward = axes(b)
+    u, _, w = stone["transform"]["position"]
+    on = (b.x + right[0] * u + forward[0] * w, b.top, b.z + right[1] * u + forward[1] * w)
+    far = along(b, b.size[2] / 2 - FAR_SPOT)
+    return [waypoint("Run", b, on, start=land), waypoint("WaitFor", b, far, start=on, target="Gate")], far
+
+
 def build_route(pieces, objects):
     ladder = ladder_of(objects)
     hazards = hazards_on(objects, pieces)
+    pickups = pickups_on(objects, pieces)
     waypoints = []
     here = top_point(pieces[0])  # where the bot stands on the piece it leaves
     for a, b in zip(pieces, pieces[1:]):
+        if a.name in pickups:
+            pid, spot = pickups[a.name]
+            waypoints.append(waypoint("TakePickup", a, spot, start=here, target=pid))
+        made = mechanic_waypoints(a, b, objects, here)
+        if made:
+            waypoints += made[0]
+            here = made[1]
+            continue
         if ladder and contains(a, ladder[0][0], ladder[0][2], 0.5) and contains(b, ladder[2][0], ladder[2][2]):
             foot, facing, top_exit = ladder
             stand = (foot[0] - facing[0] * LADDER_STANDOFF, a.top, foot[2] - facing[1] * LADDER_STANDOFF)
@@ -169,7 +250,8 @@ def build_route(pieces, objects):
             continue
         running = gap_between(a, b) > RUNNING_GAP
         hazard = hazards.get(b.name)
-        if hazard:
+        gated = b.name == "GateWalk" and find_object(objects, "Gate")
+        if hazard or gated:
             # Land at the near end, wait there, cross to the far end.
             _, forward = axes(b)
             sign = 1.0 if (b.x - a.x) * forward[0] + (b.z - a.z) * forward[1] >= 0 else -1.0
@@ -183,6 +265,9 @@ def build_route(pieces, objects):
         reach = max(exit_distance(a, here[0], here[2], d) - margin, 0.0)
         takeoff = (here[0] + d[0] * reach, a.top, here[2] + d[1] * reach)
         waypoints.append(waypoint("RunningJump" if running else "Jump", b, land, start=here, takeoff=takeoff))
+        if gated:
+            more, far = gate_waypoints(b, objects, land)
+            waypoints += more
         if hazard:
             waypoints.append(waypoint("WaitFor", b, far, start=land, target=hazard))
         here = far

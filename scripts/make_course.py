@@ -49,6 +49,25 @@ HAZARD_AFTER = {"SpikeWalk": 3, "SteamWalk": 8, "HammerWalk": 1, "FireWalk": 11}
 KILL_DROP_MIN = 25.0  # fall damage kills beyond 21 m; keep a margin
 GAP_WIDTH = 3.6  # between the runway and the landing: only a running jump clears it
 BLOCK_HANG = 5.6  # the falling block's centre over the runway (FallingBlock.prefab.json)
+# The course's mechanics (scripts/course_mechanics.py places what moves on them). Moves that
+# are rides ("ride" on a moving platform, "lift", "zipline", "lever" over its bridge) are
+# not jumps: the jump trials leave them out and course_mechanics checks each its own way.
+RIDE_AFTER = {2: "Ride1Landing", 6: "Ride2Landing"}  # a moving platform after these steps
+RIDE_GAP = 6.0  # edge to edge: the platform (2.4 m) shuttles over 3.6 m of it
+RIDE_LANDING = (3.0, 0.6, 3.0)
+GATE_AFTER = 10
+GATE_PLATFORM = (4.0, 1.0, 8.0)
+GATE_YAW = 0.0  # the wings open to world yaw 90, so the walk through runs along world z
+ZIPLINE_AFTER = 2
+ZIPLINE_GAP, ZIPLINE_DROP = 9.0, 1.5
+LIFT_GAP = 2.6  # the cabin (2.4 m) stands between the last step and the milestone
+PIPES_AFTER = 4
+PIPE_SIZE = (1.4, 1.2, 5.0)
+LEVER_AFTER = 9
+LEVER_LEDGE = (3.0, 0.6, 3.4)
+LEVER_YAW = 90.0  # the bridge comes down to world yaw 90: it spans along world +x
+BRIDGE_GAP = 4.6  # wider than any jump: the bridge is the way over
+RIDES = ("ride", "lift", "zipline", "lever")
 
 # The level-0 character's reach: (run-up m, rise m, widest gap m) cleared by a jump pressed
 # at the edge, measured with the game's physics by tests/game/course/ReachTest.cpp (which
@@ -148,7 +167,13 @@ def build_course():
         """A flat platform for one hazard, one plain hop after the piece before it."""
         hazards[name] = c.next(name, 1.0, 0.0, HAZARD_PLATFORM, turn=28)
 
-    # Milestone 1: hops from the start platform to the first milestone, past spikes and steam.
+    def facing(yaw):
+        """The turn that points the next piece at the world yaw (the gate's wings and the
+        lever's bridge open to fixed world poses)."""
+        return (yaw - c.heading + 180.0) % 360.0 - 180.0
+
+    # Milestone 1: hops from the start platform to the first milestone, past spikes and
+    # steam, two moving platforms across wide gaps and the gate with its pressure stone.
     # The first stretch teaches the hop: its gaps are narrower than later ones, so a jump
     # pressed from a standstill a step short of the edge still lands.
     gaps1 = [0.7, 0.8, 0.6, 0.8]
@@ -158,18 +183,29 @@ def build_course():
             hazard_walk("SpikeWalk")
         if i == HAZARD_AFTER["SteamWalk"]:
             hazard_walk("SteamWalk")
+        if i in RIDE_AFTER:
+            c.next(RIDE_AFTER[i], RIDE_GAP, 0.0, RIDE_LANDING, turn=28, move="ride")
+        if i == GATE_AFTER:
+            c.next("GateWalk", 1.0, 0.0, GATE_PLATFORM, turn=facing(GATE_YAW))
     m1 = c.next("Milestone1Platform", 1.0, 0.8, (4.5, 0.8, 4.5), turn=28, material="Marble")
 
-    # Milestone 2: a ladder up a wall block whose top is a runway, then the gap, the hammer.
+    # Milestone 2: a ladder up a wall block whose top is a runway, then the gap, the hammer,
+    # a zipline down across a wide gap and a lift up the tall wall under the milestone.
     wall = c.next("LadderWall", -0.8, 8.0, (3.0, 8.0, 9.0), turn=20, material="Brick", move="ladder")
     gap_landing = c.next("GapLanding", GAP_WIDTH, -0.5, (3.0, 0.6, 3.2), turn=0, move="hard")
+    rises2 = [0.8, 0.9, 0.7, 0.0, 0.0, 0.0]
     for i in range(6):
-        c.next(f"Step2_{i:02d}", gaps[i % 4], rises[i % 4], sizes[i % 4], turn=30)
+        c.next(f"Step2_{i:02d}", gaps[i % 4], rises2[i], sizes[i % 4], turn=30)
         if i == HAZARD_AFTER["HammerWalk"]:
             hazard_walk("HammerWalk")
-    m2 = c.next("Milestone2Platform", 1.0, 0.9, (4.5, 0.8, 4.5), turn=30, material="Marble")
+        if i == ZIPLINE_AFTER:
+            c.next("ZiplineLanding", ZIPLINE_GAP, -ZIPLINE_DROP, (3.2, 0.6, 3.6), turn=20, move="zipline")
+    m2_top = 25.9
+    m2 = c.next("Milestone2Platform", LIFT_GAP, m2_top - c.pieces[-1].top, (4.5, 0.8, 4.5), turn=30,
+                material="Marble", move="lift")
 
-    # Milestone 3: mixed hops, a narrow beam, the lookout ledge, the fire, the top.
+    # Milestone 3: mixed hops, two pipes, a narrow beam, the lever's drawbridge, the lookout
+    # ledge, the fire, the top.
     sizes3 = [(2.4, 0.5, 2.4), (1.6, 0.5, 3.2), (2.8, 0.5, 2.2), (2.0, 0.5, 2.0)]
     rises3 = [0.9, 0.6, 1.0, 0.8]
     steps3 = []
@@ -177,6 +213,12 @@ def build_course():
         steps3.append(c.next(f"Step3_{i:02d}", gaps[(i + 1) % 4], rises3[i % 4], sizes3[i % 4], turn=30))
         if i == HAZARD_AFTER["FireWalk"]:
             hazard_walk("FireWalk")
+        if i == PIPES_AFTER:
+            c.next("Pipe1", 0.9, 0.3, PIPE_SIZE, turn=30, material="PipeGreen")
+            c.next("Pipe2", 0.8, 0.3, PIPE_SIZE, turn=0, material="PipeGreen")
+        if i == LEVER_AFTER:
+            c.next("LeverLedge", 1.0, 0.0, LEVER_LEDGE, turn=facing(LEVER_YAW))
+            c.next("BridgeLanding", BRIDGE_GAP, 0.0, (3.0, 0.6, 3.0), turn=0, move="lever")
     top = c.next("TopPlatform", 1.0, 40.0 - (c.pieces[-1].top + 0.0), (5.0, 1.0, 5.0), turn=25, material="Marble")
     return c, start, m1, wall, gap_landing, m2, steps3, top, hazards
 
@@ -217,7 +259,7 @@ def route(c):
     moves = []
     for a, b in zip(c.pieces, c.pieces[1:]):
         move = c.moves.get(b.name, "hop")
-        if move == "ladder":
+        if move == "ladder" or move in RIDES:
             continue
         gap, rise, d = hop_geometry(a, b)
         hard = move == "hard"

@@ -20,6 +20,17 @@ DARK = [0.08, 0.09, 0.2, 1]
 SHADOW = [0.02, 0.03, 0.1, 0.55]
 
 
+def find(objs, oid):
+    """The object with this id among objs and their children, or None."""
+    for o in objs:
+        if o.get("id") == oid:
+            return o
+        hit = find(o.get("children", []), oid)
+        if hit:
+            return hit
+    return None
+
+
 def rect(anchor=(0.5, 0.5), pos=(0, 0), size=(100, 100), pivot=None, stretch=None):
     """A RectTransform: anchored at one point, or stretched between two anchors."""
     if stretch:

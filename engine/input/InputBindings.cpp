@@ -180,6 +180,9 @@ InputBindings InputBindings::Defaults() {
         Button("Submit", {K::Return, K::KeypadEnter}, {P::A}),
         Button("Pause", {K::Escape, K::P}, {P::Start}),
         Button("Grayscale", {K::G}, {P::Back}),
+        Button("ZiplineEnter", {K::E}, {P::A}),
+        Button("ZiplineExit", {K::Space}, {P::X}),
+        Button("Throw", {K::T}, {}),
     };
     return b;
 }

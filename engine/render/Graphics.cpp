@@ -31,3 +31,25 @@ bool Graphics::HasDevice() {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+bool Graphics::ReadCameraDepth(int x, int y, float& linear01) {
+    RenderSystem* rs = RenderSystem::Current();
+    RenderDevice* d = rs ? rs->Device() : nullptr;
+    return d && d->ReadCameraDepth(x, y, linear01);
+}
+
+uint64_t Graphics::RequestCameraDepth(int x, int y) {
+    RenderSystem* rs = RenderSystem::Current();
+    RenderDevice* d = rs ? rs->Device() : nullptr;
+    return d ? d->RequestCameraDepth(x, y) : 0;
+}
+
+bool Graphics::TakeCameraDepth(uint64_t ticket, float& linear01) {
+    RenderSystem* rs = RenderSystem::Current();
+    RenderDevice* d = rs ? rs->Device() : nullptr;
+    return d && ticket && d->TakeCameraDepth(ticket, linear01);
+}
+
+}  // namespace engine

@@ -35,14 +35,27 @@ std::vector<int> Mesh::AllTriangles() const {
 }
 
 void Mesh::SetVertices(std::vector<Vector3> v) {
+    const bool resized = v.size() != vertices_.size();
     vertices_ = std::move(v);
     RecalculateBounds();
     Touch();
+    TouchStream(StreamPosition);
+    if (resized) TouchLayout();
 }
-void Mesh::SetNormals(std::vector<Vector3> n) { normals_ = std::move(n); Touch(); }
-void Mesh::SetTangents(std::vector<Vector4> t) { tangents_ = std::move(t); Touch(); }
-void Mesh::SetUV(std::vector<Vector2> uv) { uv_ = std::move(uv); Touch(); }
-void Mesh::SetColors(std::vector<Color> c) { colors_ = std::move(c); Touch(); }
+void Mesh::SetNormals(std::vector<Vector3> n) { normals_ = std::move(n); Touch(); TouchStream(StreamNormal); }
+void Mesh::SetTangents(std::vector<Vector4> t) { tangents_ = std::move(t); Touch(); TouchStream(StreamTangent); }
+void Mesh::SetUV(std::vector<Vector2> uv) { uv_ = std::move(uv); Touch(); TouchStream(StreamUV); }
+void Mesh::SetColors(std::vector<Color> c) { colors_ = std::move(c); Touch(); TouchStream(StreamColor); }
+
+void Mesh::SwapVertices(std::vector<Vector3>& v) {
+    const bool resized = v.size() != vertices_.size();
+    vertices_.swap(v);
+    boundsStale_ = true;
+    TouchStream(StreamPosition);
+    if (resized) TouchLayout();
+}
+void Mesh::SwapUV(std::vector<Vector2>& uv) { uv_.swap(uv); TouchStream(StreamUV); }
+void Mesh::SwapColors(std::vector<Color>& c) { colors_.swap(c); TouchStream(StreamColor); }
 
 bool Mesh::SetTriangles(std::vector<int> tris, int submesh) {
     if (submesh < 0) {
@@ -62,12 +75,14 @@ bool Mesh::SetTriangles(std::vector<int> tris, int submesh) {
     if (submesh >= static_cast<int>(submeshes_.size())) submeshes_.resize(static_cast<size_t>(submesh) + 1);
     submeshes_[static_cast<size_t>(submesh)] = std::move(tris);
     Touch();
+    TouchLayout();
     return true;
 }
 
 void Mesh::SetSubMeshCount(int count) {
     submeshes_.resize(static_cast<size_t>(std::max(1, count)));
     Touch();
+    TouchLayout();
 }
 
 void Mesh::Clear() {
@@ -79,9 +94,11 @@ void Mesh::Clear() {
     submeshes_.assign(1, {});
     bounds_ = Bounds();
     Touch();
+    TouchLayout();
 }
 
 void Mesh::RecalculateBounds() {
+    boundsStale_ = false;
     if (vertices_.empty()) {
         bounds_ = Bounds();
         return;
@@ -107,6 +124,7 @@ void Mesh::RecalculateNormals() {
     for (auto& v : n) v = glm::length(v) > 1e-12f ? glm::normalize(v) : Vector3(0, 1, 0);
     normals_ = std::move(n);
     Touch();
+    TouchStream(StreamNormal);
 }
 
 void Mesh::RecalculateTangents() {
@@ -114,6 +132,7 @@ void Mesh::RecalculateTangents() {
     if (uv_.size() != n || normals_.size() != n) {
         tangents_.assign(n, Vector4(1, 0, 0, 1));
         Touch();
+        TouchStream(StreamTangent);
         return;
     }
     std::vector<Vector3> tan(n, Vector3(0.0f)), bit(n, Vector3(0.0f));
@@ -146,6 +165,7 @@ void Mesh::RecalculateTangents() {
         tangents_[i] = Vector4(t, w);
     }
     Touch();
+    TouchStream(StreamTangent);
 }
 
 // ---------------------------------------------------------------- primitives
@@ -363,6 +383,7 @@ void Mesh::VisitFields(FieldVisitor& v) {
     }
     RecalculateBounds();
     Touch();
+    TouchLayout();
 }
 
 void Mesh::EnsureBuilt() const {
@@ -376,6 +397,7 @@ void Mesh::EnsureBuilt() const {
     self->submeshes_ = built->submeshes_;
     self->bounds_ = built->bounds_;
     self->Touch();
+    self->TouchLayout();
 }
 
 }  // namespace engine

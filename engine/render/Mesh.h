@@ -46,12 +46,31 @@ public:
     // Smooth normals from the triangles (shared vertices are averaged by face area).
     void RecalculateNormals();
     void RecalculateTangents();
-    const Bounds& GetBounds() const { EnsureBuilt(); return bounds_; }
-    void SetBounds(const Bounds& b) { bounds_ = b; }
+    const Bounds& GetBounds() const {
+        EnsureBuilt();
+        if (boundsStale_) const_cast<Mesh*>(this)->RecalculateBounds();
+        return bounds_;
+    }
+    void SetBounds(const Bounds& b) { bounds_ = b; boundsStale_ = false; }
 
     void MarkDynamic() { dynamic_ = true; }
     bool IsDynamic() const { return dynamic_; }
     uint64_t Version() const { return version_; }
+
+    // ---- in-place stream updates (dynamic meshes) ----
+    // Each stream has its own version, and the layout (vertex count, sub-meshes,
+    // triangles) another, so the GPU copy of a dynamic mesh rewrites only the streams
+    // that changed and keeps its buffers while the layout stays.
+    enum Stream { StreamPosition, StreamNormal, StreamTangent, StreamUV, StreamColor, StreamCount };
+    uint64_t StreamVersion(Stream s) const { return streamVersion_[s]; }
+    uint64_t LayoutVersion() const { return layoutVersion_; }
+    // Exchange a stream's storage with `v` without copying (v gets the old contents), so
+    // a caller that rewrites a working array each frame hands it over for free. Vertices
+    // of another count change the layout. After SwapVertices the bounds are recalculated
+    // when next asked for.
+    void SwapVertices(std::vector<Vector3>& v);
+    void SwapUV(std::vector<Vector2>& uv);
+    void SwapColors(std::vector<Color>& c);
 
     // ---- primitives: unit sizes, centred on the origin unless said otherwise ----
     static std::unique_ptr<Mesh> Box(const Vector3& size = Vector3(1.0f));
@@ -76,6 +95,8 @@ public:
 
 private:
     void Touch() { ++version_; }
+    void TouchStream(Stream s) { streamVersion_[s] = ++version_; }
+    void TouchLayout() { layoutVersion_ = ++version_; }
     void EnsureBuilt() const;
 
     std::vector<Vector3> vertices_, normals_;
@@ -86,6 +107,9 @@ private:
     Bounds bounds_;
     bool dynamic_ = false;
     uint64_t version_ = 1;
+    uint64_t streamVersion_[StreamCount] = {1, 1, 1, 1, 1};
+    uint64_t layoutVersion_ = 1;
+    bool boundsStale_ = false;
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@ class UiDrawList;
 }
 class CommandList;
 class Material;
+class Mesh;
 class RenderSystem;
 class RenderTexture;
 class Texture;
@@ -25,6 +26,8 @@ struct RenderStats {
     int cameras = 0;
     int particles = 0;
     int uiTriangles = 0;
+    int meshUploads = 0;    // dynamic meshes given new GPU buffers (a new layout)
+    int streamUploads = 0;  // vertex streams of dynamic meshes rewritten in place
 };
 
 class RenderDevice {
@@ -49,6 +52,20 @@ public:
     virtual bool ReadFrame(std::vector<uint8_t>& rgbaTopRowFirst, int& width, int& height) = 0;
 
     virtual const RenderStats& Stats() const = 0;
+
+    // While a camera renders (its render-image hooks, command lists and post-render
+    // event): the depth of the scene it drew at pixel (x, y) of its image (clamped to
+    // it), as linear eye depth over the far plane. False when no camera is rendering or
+    // the device cannot read depth.
+    virtual bool ReadCameraDepth(int /*x*/, int /*y*/, float& /*linear01*/) { return false; }
+    // The same without waiting for the drawing: asks, while a camera renders, for the depth
+    // at (x, y) and answers at the end of the frame, when the frame's drawing is done
+    // anyway. Request returns a ticket (0: no camera is rendering); Take gives the value
+    // once the frame has ended (false before, or for an unknown ticket) and forgets it.
+    virtual uint64_t RequestCameraDepth(int /*x*/, int /*y*/) { return 0; }
+    virtual bool TakeCameraDepth(uint64_t /*ticket*/, float& /*linear01*/) { return false; }
+    // Brings the GPU copy of a mesh up to date now (as its next draw would).
+    virtual void PrepareMesh(const Mesh* /*mesh*/) {}
 };
 
 }  // namespace engine

@@ -19,8 +19,12 @@
 #include "game/gameplay/character/ZiplineAction.h"
 #include "game/mechanics/FireTrigger.h"
 #include "game/mechanics/HammerDamageController.h"
+#include "game/mechanics/LeverPull.h"
+#include "game/mechanics/MovingPlatform.h"
+#include "game/mechanics/PressureStoneHandler.h"
 #include "game/mechanics/ParticleHurdleController.h"
 #include "game/mechanics/SpikeControls.h"
+#include "game/ui/TouchControls.h"
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -41,6 +45,9 @@ const char* const kRespawnButton = "HUD/LevelFailPanel/Window/Respawn";
 const char* const kMilestoneNext = "HUD/MilestonePanel/Window/Next";
 const char* const kClueNext = "HUD/CluePanel/Window/Next";
 const char* const kCompletePanel = "HUD/GameCompletePanel";
+const char* const kLiftButton = "HUD/GameplayPanel/LiftButton";
+const char* const kZiplineButton = "HUD/GameplayPanel/ZiplineButton";
+const char* const kLeverButton = "HUD/GameplayPanel/LeverButton";
 
 constexpr double kReaction = 0.5;        // a button is on screen this long before it is pressed
 constexpr double kShotWait = 5.0;        // the closing screenshot may take this long
@@ -127,6 +134,21 @@ bool Autoplay::HazardAtRest(const GameObject* hazard, bool* known) {
     return any && rest;
 }
 
+bool Autoplay::MechanismOpen(const GameObject* m, bool* open) {
+    if (!m) return false;
+    if (auto* gate = m->GetComponent<PressureStoneHandler>()) {
+        if (open) *open = PressureStoneHandler::IsOpened() && !gate->InCutscene();
+        return true;
+    }
+    if (auto* lever = m->GetComponent<LeverPull>()) {
+        const engine::Transform* t = lever->objectToMove.Get();
+        if (open)
+            *open = t && engine::math::Angle(t->Rotation(), engine::math::Euler(LeverPull::PulledEuler())) < 1.0f;
+        return true;
+    }
+    return false;
+}
+
 bool Autoplay::TapPoint(const std::string& path, Vector2& at, std::string* why) {
     std::string reason = path + " is not in the scene";
     GameObject* go = FindPath(path);
@@ -142,7 +164,9 @@ std::string Autoplay::Activity() const {
                                         "taking off for",            "in the air towards",      "landing on",
                                         "walking into the ladder to", "climbing to",           "waiting for the hazard on",
                                         "crossing",                  "pressing the button for", "riding to",
-                                        "falling towards",           "off the route, heading for"};
+                                        "falling towards",           "off the route, heading for",
+                                        "waiting to board the platform to", "riding the platform to",
+                                        "taking the pick-up on"};
     return fmt::format("{} {} ({}{})", steps[static_cast<int>(step_)], w->platform, HintName(w->hint),
                        recovering_ ? ", back from the ground" : "");
 }
@@ -341,6 +365,7 @@ void Autoplay::Begin(Step s) {
     leftGround_ = false;
     busySeen_ = false;
     pressed_ = false;
+    boarding_ = false;
 }
 
 void Autoplay::NextWaypoint() {
@@ -561,6 +586,11 @@ void Autoplay::Drive(ThirdPersonController* cc) {
                 case RouteHint::PressButton:
                 case RouteHint::Zipline: Begin(Step::Press); break;
                 case RouteHint::Run: Begin(Step::Run); break;
+                case RouteHint::Ride: Begin(Step::Board); break;
+                case RouteHint::TakePickup:
+                    pickupSeen_ = pickupTaken_ = false;
+                    Begin(Step::Pickup);
+                    break;
             }
             break;
         }
@@ -663,6 +693,11 @@ void Autoplay::Drive(ThirdPersonController* cc) {
         case Step::Wait: {
             Release();
             GameObject* hazard = engine::Engine::Current().FindObject(w->target);
+            // A gate or a lever's bridge: go once it stands open.
+            if (bool open = false; MechanismOpen(hazard, &open)) {
+                if (open || stepTime_ > 40.0f) Begin(Step::Cross);
+                break;
+            }
             bool known = false;
             const bool rest = HazardAtRest(hazard, &known);
             if (!known) {
@@ -693,6 +728,20 @@ void Autoplay::Drive(ThirdPersonController* cc) {
         case Step::Press: {
             Release();
             if (stepTime_ < 0.3f) break;  // come to rest first
+            // "Interact" presses the HUD's action button that is up; with the on-screen
+            // controls up, that button is tapped instead.
+            if (w->target == "Interact" && TouchControls::TouchMode()) {
+                Vector2 at;
+                bool tapped = false;
+                for (const char* b : {kLiftButton, kZiplineButton, kLeverButton})
+                    if (!tapped && TapPoint(b, at)) {
+                        input_.Tap(at);
+                        tapped = true;
+                    }
+                if (!tapped && stepTime_ < 5.0f) break;  // the button may not be up yet
+                Begin(Step::Carried);
+                break;
+            }
             if (w->target.find('/') != std::string::npos) {
                 Vector2 at;
                 std::string why;
@@ -721,9 +770,52 @@ void Autoplay::Drive(ThirdPersonController* cc) {
             if (stepTime_ > 30.0f) Resync(cc);
             break;
         }
+        case Step::Pickup: {
+            if (DrivePickup(cc, *w)) Resync(cc);
+            break;
+        }
         case Step::Settle: {
             Release();
             if (grounded && stepTime_ > 0.3f) Resync(cc);
+            break;
+        }
+        case Step::Board:
+        case Step::Riding: {
+            GameObject* go = engine::Engine::Current().FindObject(w->target);
+            MovingPlatform* mp = go ? go->GetComponent<MovingPlatform>() : nullptr;
+            if (!mp) {
+                engine::Log::Warning("Autoplay: no moving platform '{}' to ride", w->target);
+                Begin(Step::Lost);
+                break;
+            }
+            const bool nearEnd = glm::length(Flat(w->from - mp->initialPos)) <= glm::length(Flat(w->from - mp->target));
+            const Vector3 at = mp->transform->Position();
+            const Vector3 centre(at.x, pos.y, at.z);
+            const float d = FlatDistance(pos, centre);
+            if (step_ == Step::Riding) {
+                Release();
+                if (mp->RestingAt(!nearEnd)) Begin(Step::Run);  // step off onto the landing
+                else if (pos.y < w->from.y - 1.0f) Begin(Step::Settle);
+                else if (stepTime_ > 30.0f) Resync(cc);
+                break;
+            }
+            if (!boarding_) {
+                Release();
+                // Board at the start of a rest, with time to walk on.
+                if (mp->RestingAt(nearEnd) && mp->RestLeft() > 2.0f) boarding_ = true;
+                else if (stepTime_ > 40.0f) Resync(cc);
+                break;
+            }
+            if (d < 0.35f) {
+                Release();
+                Begin(Step::Riding);
+                break;
+            }
+            if (!mp->RestingAt(nearEnd) && d > 1.3f) {
+                Begin(Step::Approach);  // it left without us: back to the edge
+                break;
+            }
+            SteerTo(pos, centre, std::clamp(d, 0.3f, 0.8f));
             break;
         }
         case Step::Lost: {

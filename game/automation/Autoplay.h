@@ -61,6 +61,9 @@ public:
     // Screen point of a UI object a tap would press now; false (the reason in `why`) when it
     // is missing, hidden, covered or not interactable.
     static bool TapPoint(const std::string& path, engine::Vector2& at, std::string* why = nullptr);
+    // Whether the object is a mechanism the route waits to open (the pressure-stone gate, a
+    // lever's bridge); `open` says whether it stands open now (the gate's cut-scene over).
+    static bool MechanismOpen(const engine::GameObject* mechanism, bool* open);
 
 private:
     enum class Step {
@@ -78,6 +81,9 @@ private:
         Carried,   // by a lift or a line
         Settle,    // nowhere known: wait to land, then find the route again
         Lost,      // on something the route does not know
+        Board,     // waiting for a moving platform to rest here, then stepping onto it
+        Riding,    // standing on it until it rests at the far end
+        Pickup,    // standing in a pick-up until it is taken, then until control is back
     };
 
     void Finish(bool success, const std::string& why);
@@ -99,6 +105,8 @@ private:
     // The jump from the ground back onto the entry platform.
     bool GroundWaypoint(const engine::Vector3& at, RouteWaypoint& out) const;
 
+    // One step of taking the waypoint's pick-up; true once control is back after it.
+    bool DrivePickup(ThirdPersonController* cc, const RouteWaypoint& w);
     void Shot(const std::string& name);
     void UpdateReadout();
     double Now() const;
@@ -134,8 +142,12 @@ private:
     bool busySeen_ = false;
     bool pressed_ = false;
     bool recovering_ = false;  // playing `recovery_` (back from the ground) instead of the route
+    bool boarding_ = false;    // a moving platform rests here: stepping onto it
     RouteWaypoint recovery_;
     engine::Vector3 lastPos_{0.0f};
+    // Pick-ups: seen shown on arrival, taken (the ring filled); each is taken once a run.
+    bool pickupSeen_ = false, pickupTaken_ = false;
+    std::vector<std::string> takenPickups_;
 };
 
 }  // namespace game::automation

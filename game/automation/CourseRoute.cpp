@@ -98,7 +98,8 @@ std::string CourseRoute::Problem() const {
             return fmt::format("waypoint {} ({}) ends on '{}', which is not a platform of the route", i + 1,
                                HintName(w.hint), w.platform);
         const bool needsTarget = w.hint == RouteHint::WaitFor || w.hint == RouteHint::PressButton ||
-                                 w.hint == RouteHint::Zipline;
+                                 w.hint == RouteHint::Zipline || w.hint == RouteHint::Ride ||
+                                 w.hint == RouteHint::TakePickup;
         if (needsTarget && w.target.empty())
             return fmt::format("waypoint {} ({}) names nothing to wait for or press", i + 1, HintName(w.hint));
     }

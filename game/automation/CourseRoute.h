@@ -18,6 +18,9 @@ enum class RouteHint {
     WaitFor = 4,      // at `from`, wait until the hazard `target` rests, then run to `position`
     PressButton = 5,  // at `from`, press `target` and wait to be carried to `position`
     Zipline = 6,      // at `from`, press `target`, ride the line to `position`
+    Ride = 7,         // at `from`, wait for the moving platform `target` to rest at this end,
+                      // step onto it at `takeoff`, ride to its far end, step off to `position`
+    TakePickup = 8,   // from `from`, stand in the pick-up `target` at `position` until it is taken
 };
 
 // A box of the course: the centre of its top face, its size (x across, y, z along) and yaw.
@@ -42,7 +45,8 @@ struct RouteWaypoint {
     engine::Vector3 position{0.0f};  // where it ends
     engine::Vector3 from{0.0f};      // where it starts (not used by Run)
     engine::Vector3 takeoff{0.0f};   // jumps: where the jump is pressed
-    std::string target;              // WaitFor: the hazard's object; PressButton, Zipline: the button
+    std::string target;              // WaitFor: the hazard's object; PressButton, Zipline: the button;
+                                     // Ride: the moving platform's object
 
     void VisitFields(engine::FieldVisitor& v);
 };
@@ -86,7 +90,9 @@ struct engine::EnumNames<game::automation::RouteHint> {
                                  {"Climb", 3},
                                  {"WaitFor", 4},
                                  {"PressButton", 5},
-                                 {"Zipline", 6}}};
+                                 {"Zipline", 6},
+                                 {"Ride", 7},
+                                 {"TakePickup", 8}}};
         return &i;
     }
 };

@@ -32,6 +32,8 @@ void SoundsSO::VisitFields(engine::FieldVisitor& v) {
     v("JumpPlayer", JumpPlayer);
     v("PowerCollect", PowerCollect);
     v("PowerupSound", PowerupSound);
+    v("ShieldSound", ShieldSound);
+    v("PowerupEndSound", PowerupEndSound);
     v("NotifySound", NotifySound);
     v("TimerSound", TimerSound);
     v("LeverSound", LeverSound);
@@ -169,6 +171,13 @@ void SoundsSO::SynthesiseGameClips() {
     addBuf("JumpPlayer", Sweep(Wave::Triangle, 300, 600, 0.15f, 0.4f, 0.15f));
     addBuf("PowerCollect", Melody({{84, 0.25f}, {88, 0.25f}, {91, 0.25f}, {96, 1}}, 300, Wave::Sine, 0.3f));
     addBuf("PowerupSound", Sweep(Wave::Square, 200, 1600, 0.6f, 0.3f, 0));
+    {  // shield up: a bright shimmer over a low hum
+        Buffer b = Sweep(Wave::Sine, 400, 1200, 0.5f, 0.35f, 0.2f);
+        MixInto(b, Tone(Wave::Triangle, 110, 0.7f, 0.15f));
+        MixInto(b, Melody({{86, 0.25f}, {93, 0.75f}}, 360, Wave::Sine, 0.25f), 0.6f, Frames(0.15f));
+        addBuf("ShieldSound", std::move(b));
+    }
+    addBuf("PowerupEndSound", Sweep(Wave::Triangle, 900, 220, 0.45f, 0.35f, 0.25f));
     {
         Buffer b = Melody({{88, 0.5f}, {91, 0.5f}}, 180, Wave::Sine, 0.2f);
         b.resize(Frames(1.0f), 0.0f);

@@ -19,6 +19,7 @@ public:
     Clip LiftUp, LiftDoor, CheckpointSound, CoinCollectSound, JetpackSound, JumpSound, JumpPlayer;
     Clip PowerCollect, PowerupSound, NotifySound, TimerSound, LeverSound;
     Clip ZiplineEnterSound, ZiplineLoop, ZiplineExitSound, GateOpening, StonePress, LockedChain;
+    Clip ShieldSound, PowerupEndSound;
     std::vector<Clip> clueVoiceOvers;
     std::vector<Clip> quotes;
 

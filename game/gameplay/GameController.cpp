@@ -23,6 +23,8 @@
 #include "game/gameplay/character/ThirdPersonController.h"
 #include "game/gameplay/character/ThirdPersonInput.h"
 #include "game/gameplay/character/ZiplineAction.h"
+#include "game/mechanics/PlayerJetPackPowerUp.h"
+#include "game/mechanics/Player_SpeedBooster_PowerUp.h"
 #include "game/services/EventManager.h"
 #include "game/ui/NotificationCanvas.h"
 #include "game/ui/UIController.h"
@@ -266,6 +268,22 @@ void GameController::PowerupsToggle() {
         if (p) p->SetActive(on);
 }
 
+void GameController::SkipMilestoneShortcut() {
+    if (currentPlayer)
+        if (auto* jet = currentPlayer->GetComponent<PlayerJetPackPowerUp>()) jet->Teleportation(true);
+}
+
+void GameController::MoveToCurrentMilestone() {
+    if (currentPlayer)
+        if (auto* jet = currentPlayer->GetComponent<PlayerJetPackPowerUp>()) jet->Teleportation(false);
+}
+
+void GameController::SprintCalling() {
+    callingSprint = !callingSprint;
+    if (currentPlayer)
+        if (auto* booster = currentPlayer->GetComponent<Player_SpeedBooster_PowerUp>()) booster->Sprint(callingSprint);
+}
+
 void GameController::DisableLiftParticle() {
     if (liftParticle) liftParticle->SetActive(false);
 }
@@ -487,6 +505,9 @@ void GameController::FlagAllChildColliders(GameObject* parent, bool flag) {
 // The weather operations are in game/environment/GameControllerWeather.cpp.
 
 ENGINE_REGISTER_TYPE(GameController)
+    .Method("SkipMilestoneShortcut", &GameController::SkipMilestoneShortcut)
+    .Method("MoveToCurrentMilestone", &GameController::MoveToCurrentMilestone)
+    .Method("SprintCalling", &GameController::SprintCalling)
     .Method("StartGame", &GameController::StartGame)
     .Method("LevelComplete", &GameController::LevelComplete)
     .Method("LevelFail", &GameController::LevelFail)

@@ -87,6 +87,11 @@ public:
     void SetPreviousHeight();
     void PowerupsToggle();
     void DisableLiftParticle();
+    // Shortcuts for the scene: the player's jetpack teleports to the next milestone's start
+    // or back to the current one; SprintCalling flips callingSprint into the speed booster.
+    void SkipMilestoneShortcut();
+    void MoveToCurrentMilestone();
+    void SprintCalling();
     void ChangeGameState(GameState s);
     GameState GetCurrentState() const { return currentState; }
     void LevelComplete();

@@ -24,3 +24,10 @@ struct engine::EnumNames<game::PlayerState> {
         return &i;
     }
 };
+template <>
+struct engine::EnumNames<game::PowerupType> {
+    static const EnumInfo* Get() {
+        static const EnumInfo i{{{"Jetpack", 0}, {"PogoStick", 1}, {"SpeedBooster", 2}}};
+        return &i;
+    }
+};

@@ -328,13 +328,15 @@ void PlayerHandler::PogostickAction() {
     auto end = [this] { PogoStickEnd(); };
     if (ui) {
         Ref<UIController> uiRef(ui);
-        Tweens::ToFloat([uiRef] { return uiRef ? uiRef->PowerupFill() : 0.0f; },
+        pogoTween_.Kill();  // a new pogo stick runs its full time
+        pogoTween_ = Tweens::ToFloat([uiRef] { return uiRef ? uiRef->PowerupFill() : 0.0f; },
                         [uiRef](float v) { if (uiRef) uiRef->SetPowerupFill(v); }, 0.0f, 5.0f)
             .SetEase(Ease::Linear)
             .SetTarget(this)
             .OnComplete(end);
     } else {
-        Tweens::DelayedCall(5.0f, end, false).SetTarget(this);
+        pogoTween_.Kill();
+        pogoTween_ = Tweens::DelayedCall(5.0f, end, false).SetTarget(this);
     }
 }
 
@@ -353,8 +355,8 @@ void PlayerHandler::PogoStickEnd() {
         if (Animator* an = cc->GetAnimator()) an->SetBool("InPogoStick", false);
         cc->blockApplyFallDamage = false;
         cc->jumpMultiplier = 1;
-        cc->freeSpeed.runningSpeed = OriginalRunSpeed;
-        cc->freeSpeed.ValueChange.Invoke();
+        // The running speed the stats give now (an upgrade bought during the pogo counts).
+        MoveSpeedUpdate();
         cc->freeSpeed.walkSpeed = OriginalWalkSpeed;
         cc->jumpHeight = GetJumpHeight(static_cast<float>(SaveManager::GetManeuverabilityLevel() + 1));
     }

@@ -105,6 +105,7 @@ private:
     void SetLadderLayer(const char* layerName);
     engine::Routine FallWatch();
     engine::Tween flipTween_;
+    engine::Tween pogoTween_;
 };
 
 }  // namespace game

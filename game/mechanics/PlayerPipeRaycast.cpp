@@ -14,23 +14,38 @@ void PlayerPipeRaycast::VisitFields(FieldVisitor& v) {
     v("pipeLayer", pipeLayer);
 }
 
-bool PlayerPipeRaycast::CheckForFirstTime() {
+bool PlayerPipeRaycast::Probe() {
     RaycastHit hit;
     return Physics::Raycast(transform->Position(), Vector3(0, -1, 0), hit, rayDistance, pipeLayer);
 }
 
+bool PlayerPipeRaycast::CheckForFirstTime() { return Probe(); }
+
+void PlayerPipeRaycast::OnEnable() { Subscribe(); }
+
 void PlayerPipeRaycast::OnStart() {
-    GameController* gc = GameController::Instance();
-    if (!CheckForFirstTime() && gc) gc->SpawnFromCurrentMilestone();
-    if (gc) {
-        gc->CanStopDetection.Add(this, &PlayerPipeRaycast::CanUpdateWork);
-        subscribed_ = true;
+    if (!spawnChecked_) {
+        spawnChecked_ = true;
+        GameController* gc = GameController::Instance();
+        if (!CheckForFirstTime() && gc) gc->SpawnFromCurrentMilestone();
     }
+    Subscribe();
 }
 
-void PlayerPipeRaycast::OnDestroy() {
-    if (subscribed_)
-        if (GameController* gc = GameController::Instance()) gc->CanStopDetection.Remove(this, &PlayerPipeRaycast::CanUpdateWork);
+// Unsubscribed whenever disabled, so a stripped body's probe is never called again.
+void PlayerPipeRaycast::OnDisable() { Unsubscribe(); }
+
+void PlayerPipeRaycast::Subscribe() {
+    if (subscribedTo_) return;
+    GameController* gc = GameController::Instance();
+    if (!gc) return;
+    gc->CanStopDetection.Add(this, &PlayerPipeRaycast::CanUpdateWork);
+    subscribedTo_ = gc;
+}
+
+void PlayerPipeRaycast::Unsubscribe() {
+    if (GameController* gc = subscribedTo_.Get()) gc->CanStopDetection.Remove(this, &PlayerPipeRaycast::CanUpdateWork);
+    subscribedTo_.Reset();
 }
 
 void PlayerPipeRaycast::OnFrame() {
@@ -38,8 +53,7 @@ void PlayerPipeRaycast::OnFrame() {
 }
 
 void PlayerPipeRaycast::CheckPipe() {
-    RaycastHit hit;
-    if (Physics::Raycast(transform->Position(), Vector3(0, -1, 0), hit, rayDistance, pipeLayer)) {
+    if (Probe()) {
         isOnPipe = true;
         lastPipePosition = transform->Position();
     } else {
@@ -47,6 +61,7 @@ void PlayerPipeRaycast::CheckPipe() {
     }
 }
 
-ENGINE_REGISTER_TYPE(PlayerPipeRaycast);
+ENGINE_REGISTER_TYPE(PlayerPipeRaycast)
+    .Method("CheckPipe", &PlayerPipeRaycast::CheckPipe);
 
 }  // namespace game

@@ -1,10 +1,14 @@
 #pragma once
-// PlayerPipeRaycast: on the player. At spawn it puts the player back on the current
-// milestone's start when no pipe is below; then it tracks whether the player stands on a
-// pipe and where it last did (the revive point).
+// PlayerPipeRaycast: on the player. At its first start it puts the player on the current
+// milestone's start point when no pipe surface is below; afterwards it tracks each frame
+// whether the player stands on a pipe and where it last did (the revive point). The probe
+// pauses while the character lies in ragdoll (the game controller's CanStopDetection).
 #include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
 
 namespace game {
+
+class GameController;
 
 class PlayerPipeRaycast : public engine::Behaviour {
     ENGINE_COMPONENT(PlayerPipeRaycast)
@@ -17,9 +21,10 @@ public:
     bool isUpdateStops = false;
 
     void VisitFields(engine::FieldVisitor& v) override;
+    void OnEnable() override;
     void OnStart() override;
     void OnFrame() override;
-    void OnDestroy() override;
+    void OnDisable() override;
 
     bool CheckForFirstTime();
     void CheckPipe();
@@ -28,7 +33,11 @@ public:
     void CanUpdateWork(bool val) { isUpdateStops = val; }
 
 private:
-    bool subscribed_ = false;
+    void Subscribe();
+    void Unsubscribe();
+    bool Probe();
+    engine::Ref<GameController> subscribedTo_;
+    bool spawnChecked_ = false;
 };
 
 }  // namespace game

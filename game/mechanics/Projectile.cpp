@@ -22,6 +22,7 @@ void Projectile::VisitFields(FieldVisitor& v) {
     v("startPosition", startPosition);
     v("target", target);
     v("initialVelocity", initialVelocity);
+    v("throwButton", throwButton);
 }
 
 bool Projectile::CalculatePathWithHeight(const Vector3& p, float h, float& launchSpeed, float& launchAngle,
@@ -107,7 +108,7 @@ bool Projectile::Throw() {
 }
 
 void Projectile::OnFrame() {
-    if (Input::GetKeyDown(KeyCode::Space)) Throw();
+    if (!throwButton.empty() && Input::GetButtonDown(throwButton)) Throw();
 }
 
 Routine Projectile::Movement(Vector3 direction, float launchSpeed, float launchAngle, float flightTime) {

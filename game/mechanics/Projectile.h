@@ -1,10 +1,12 @@
 #pragma once
 // Projectile: throws its object along a ballistic arc from a start point towards a target
-// when the space key goes down, and carries the arc formulas. The arc is worked out from
-// the target's offset to the start point; a throw with no finite arc is skipped.
+// when its throw button goes down ("Throw": T on a keyboard, apart from the jump's Space),
+// and carries the arc formulas. The arc is worked out from the target's offset to the
+// start point; a throw with no finite arc is skipped.
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Transform.h"
+#include <string>
 
 namespace game {
 
@@ -15,6 +17,7 @@ public:
     engine::Ref<engine::Transform> startPosition;  // launch point
     engine::Ref<engine::Transform> target;         // aim point
     float initialVelocity = 0;                     // launch speed of a throw
+    std::string throwButton = "Throw";            // the input button that throws (T on a keyboard)
 
     void VisitFields(engine::FieldVisitor& v) override;
     void OnFrame() override;

@@ -674,6 +674,7 @@ void UIController::OfferPowerUpButton(const std::string& label, bool jetpack) {
     Ref<ui::Button> btn = powerUpBtn;
     powerUpBtnTween_ = Tweens::ToFloat([fill] { return fill ? fill->fillAmount : 0.0f; },
                                        [fill](float f) { if (fill) fill->SetFillAmount(f); }, 1.0f, 5.0f)
+                           .SetEase(Ease::Linear)
                            .SetTarget(this)
                            .OnComplete([btn] {
                                if (!btn) return;
@@ -689,6 +690,11 @@ Routine UIController::UpgradeEffect() {
     if (SaveManager::GetStaminaLevel() > 8 && SaveManager::GetSpeedLevel() > 8 &&
         SaveManager::GetManeuverabilityLevel() > 8)
         co_return;
+    // A newer run takes over the button: this one stops the pulse and flight it finds and
+    // the older run ends at its next wake-up.
+    const int run = ++upgradeEffectRun_;
+    StopUpgradeAnimation();
+    dummyTween_.Kill();
     auto* dummyRect = upgradeDummyBtn ? upgradeDummyBtn->GetComponent<ui::RectTransform>() : nullptr;
     auto* targetRect = upgradesDummyPos ? upgradesDummyPos->GetComponent<ui::RectTransform>() : nullptr;
     if (dummyRect) {
@@ -701,12 +707,13 @@ Routine UIController::UpgradeEffect() {
     if (dummyRect && targetRect) {
         Ref<ui::RectTransform> d(dummyRect);
         const Vector2 to = targetRect->anchoredPosition;
-        Tweens::ToVector3([d] { return d ? Vector3(d->anchoredPosition.x, d->anchoredPosition.y, 0) : Vector3(0.0f); },
+        dummyTween_ = Tweens::ToVector3([d] { return d ? Vector3(d->anchoredPosition.x, d->anchoredPosition.y, 0) : Vector3(0.0f); },
                           [d](const Vector3& p) { if (d) d->SetAnchoredPosition({p.x, p.y}); },
                           Vector3(to.x, to.y, 0), 1.6f)
             .SetTarget(this);
     }
     co_await Seconds(1.6f);
+    if (run != upgradeEffectRun_) co_return;
     Show(upgradeDummyBtn.Get(), false);
     if (UpgradeBtn) {
         if (auto* btnRect = UpgradeBtn->GetComponent<ui::RectTransform>(); btnRect && targetRect)
@@ -720,6 +727,7 @@ Routine UIController::UpgradeEffect() {
     }
     if (SoundManager* sm = Sounds()) sm->PlayEffect(sm->Sounds->NotifySound.Get(), true);
     co_await Seconds(4.0f);
+    if (run != upgradeEffectRun_) co_return;
     if (SoundManager* sm = Sounds()) {
         sm->StopEffect();
         sm->StopLoop();
@@ -769,6 +777,10 @@ ENGINE_REGISTER_TYPE(UIController)
     .Method("JetpackBtnActivate", &UIController::JetpackBtnActivate)
     .Method("PogoStickBtnActivate", &UIController::PogoStickBtnActivate)
     .Method("PlayUpgradeAnimation", &UIController::PlayUpgradeAnimation)
+    .Method("PogostickClick", &UIController::PogostickClick)
+    .Method("SpeedBooster", &UIController::SpeedBooster)
+    .Method("ShieldBooster", &UIController::ShieldBooster)
+    .Method("EndTimedPowerUps", &UIController::EndTimedPowerUps)
     .Method("EnableDisableUpgradeCostumeParent", &UIController::EnableDisableUpgradeCostumeParent)
     .Method("ZipLineActivation", &UIController::ZipLineActivation);
 

@@ -7,6 +7,7 @@
 #include "engine/core/Ref.h"
 #include "engine/tween/Tween.h"
 #include "game/core/GenericSingleton.h"
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,16 @@ public:
     engine::Routine UpgradeEffect();
     void PlayUpgradeAnimation();
     void StopUpgradeAnimation();
+    // Power-up starters, paid for by the power-up controller or a pick-up; each does
+    // nothing without a player.
+    void JetpackBtnClick(engine::Transform* target);
+    void PogostickClick();
+    void SpeedBooster();
+    void ShieldBooster();
+    // A speed boost or shield is running on the bar.
+    bool TimedPowerUpRunning() const;
+    // Ends a running speed boost and shield now, with their end steps.
+    void EndTimedPowerUps();
 
     // Whether the panel opened last has paid out (each opening pays once).
     bool PanelOutcomeTaken() const { return panelOutcomeTaken_; }
@@ -153,6 +164,14 @@ private:
     bool panelOutcomeTaken_ = true;
     uint64_t coinsToken_ = 0, skipItsToken_ = 0;
     engine::Tween powerUpBtnTween_;
+    // The timed power-ups: one bar tween each; the bar shows the one started last.
+    enum class BarOwner { None, Speed, Shield, Pogo };
+    void EndSpeedBoost();
+    void EndShield();
+    engine::Tween StartBar(BarOwner owner, std::function<void()> end);
+    engine::Tween speedBarTween_, shieldBarTween_, dummyTween_;
+    BarOwner barOwner_ = BarOwner::None;
+    int upgradeEffectRun_ = 0;  // the attention effect started last
     engine::Vector2 dummyHome_{0.0f, 0.0f};  // where the flying copy sets off from
     bool dummyHomeKnown_ = false;
 };

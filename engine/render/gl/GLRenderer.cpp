@@ -65,10 +65,23 @@ struct GLRenderer::GpuMesh {
     std::vector<std::pair<uint32_t, uint32_t>> subs;  // first index, count
     size_t vboBytes = 0, iboBytes = 0;
     Ref<Mesh> ref;
+    // Dynamic meshes: one buffer per stream (position, normal, uv, colour), rewritten in
+    // place while the layout stays; persistent buffers stay mapped.
+    bool dynamic = false, persistent = false;
+    GLuint streams[4] = {};
+    void* mapped[4] = {};
+    size_t streamBytes[4] = {};
+    uint64_t streamVersion[4] = {};
+    uint64_t layoutVersion = 0;
+    size_t vertexCount = 0;
+    bool present[4] = {};
+    int64_t lastWriteFrame = -1;
     ~GpuMesh() {
         if (vao) glDeleteVertexArrays(1, &vao);
         if (vbo) glDeleteBuffers(1, &vbo);
         if (ibo) glDeleteBuffers(1, &ibo);
+        for (GLuint& b : streams)
+            if (b) glDeleteBuffers(1, &b);
     }
 };
 
@@ -139,6 +152,7 @@ GLRenderer::GLRenderer() = default;
 
 GLRenderer::~GLRenderer() {
     if (!initialized_) return;
+    if (frameFence_) glDeleteSync(frameFence_);
     for (auto& p : programs_) p.reset();
     meshes_.clear();
     textures_.clear();
@@ -403,6 +417,7 @@ GLRenderer::GpuMesh* GLRenderer::MeshFor(const Mesh* m) {
     if (!slot) slot = std::make_unique<GpuMesh>();
     GpuMesh* g = slot.get();
     if (g->vao && g->version == m->Version()) return g;
+    if (m->IsDynamic()) return DynamicMeshFor(m, g);
     g->ref.Reset(const_cast<Mesh*>(m));
     g->version = m->Version();
     const auto& pos = m->Vertices();
@@ -475,6 +490,220 @@ GLRenderer::GpuMesh* GLRenderer::MeshFor(const Mesh* m) {
     g->iboBytes = ibytes;
     glBindVertexArray(0);
     return g;
+}
+
+namespace {
+// The dynamic streams as the program reads them: attribute, components, mesh stream.
+struct DynStream {
+    GLuint attribute;
+    GLint components;
+    Mesh::Stream stream;
+};
+constexpr DynStream DynStreams[4] = {{0, 3, Mesh::StreamPosition},
+                                     {1, 3, Mesh::StreamNormal},
+                                     {2, 2, Mesh::StreamUV},
+                                     {3, 4, Mesh::StreamColor}};
+
+const void* StreamData(const Mesh* m, int i, size_t& bytes) {
+    switch (i) {
+        case 0: bytes = m->Vertices().size() * sizeof(Vector3); return m->Vertices().data();
+        case 1: bytes = m->Normals().size() * sizeof(Vector3); return m->Normals().data();
+        case 2: bytes = m->UV().size() * sizeof(Vector2); return m->UV().data();
+        default: bytes = m->Colors().size() * sizeof(Color); return m->Colors().data();
+    }
+}
+size_t StreamSize(const Mesh* m, int i) {
+    switch (i) {
+        case 0: return m->Vertices().size();
+        case 1: return m->Normals().size();
+        case 2: return m->UV().size();
+        default: return m->Colors().size();
+    }
+}
+}  // namespace
+
+void GLRenderer::SetDynamicUpload(DynamicUpload mode) { dynamicUpload_ = mode; }
+
+GLRenderer::DynamicUpload GLRenderer::EffectiveDynamicUpload() const {
+    if (dynamicUpload_ == DynamicUpload::Persistent &&
+        (epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage")))
+        return DynamicUpload::Persistent;
+    return DynamicUpload::Orphan;
+}
+
+GLRenderer::GpuMesh* GLRenderer::DynamicMeshFor(const Mesh* m, GpuMesh* g) {
+    const size_t n = m->Vertices().size();
+    bool present[4];
+    for (int i = 0; i < 4; ++i) present[i] = StreamSize(m, i) == n;
+    const bool persistent = EffectiveDynamicUpload() == DynamicUpload::Persistent;
+    bool same = g->vao && g->dynamic && g->layoutVersion == m->LayoutVersion() && g->vertexCount == n &&
+                g->persistent == persistent;
+    for (int i = 0; i < 4 && same; ++i) same = present[i] == g->present[i];
+    g->ref.Reset(const_cast<Mesh*>(m));
+    g->version = m->Version();
+    if (same) {
+        // In place: one write per changed stream into the buffer it already has.
+        for (int i = 0; i < 4; ++i) {
+            const uint64_t v = m->StreamVersion(DynStreams[i].stream);
+            if (v == g->streamVersion[i] || !present[i] || n == 0) continue;
+            g->streamVersion[i] = v;
+            size_t bytes = 0;
+            const void* src = StreamData(m, i, bytes);
+            if (persistent) {
+                // The previous frame's draws may still read the buffer: wait for them (and,
+                // for a second write in one frame, for this frame's).
+                if (g->lastWriteFrame == frameCounter_) glFinish();
+                else if (frameFence_) {
+                    glClientWaitSync(frameFence_, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull);
+                    glDeleteSync(frameFence_);
+                    frameFence_ = nullptr;
+                }
+                std::memcpy(g->mapped[i], src, bytes);
+            } else {
+                glBindBuffer(GL_ARRAY_BUFFER, g->streams[i]);
+                void* dst = glMapBufferRange(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                                             GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+                if (dst) {
+                    std::memcpy(dst, src, bytes);
+                    glUnmapBuffer(GL_ARRAY_BUFFER);
+                } else {
+                    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), src);
+                }
+            }
+            ++stats_.streamUploads;
+        }
+        g->lastWriteFrame = frameCounter_;
+        return g;
+    }
+
+    // A new layout: new buffers for every stream and the indices.
+    ++stats_.meshUploads;
+    if (g->vao) glDeleteVertexArrays(1, &g->vao);
+    if (g->vbo) glDeleteBuffers(1, &g->vbo);
+    if (g->ibo) glDeleteBuffers(1, &g->ibo);
+    for (GLuint& b : g->streams)
+        if (b) glDeleteBuffers(1, &b);
+    *g = GpuMesh{};
+    g->ref.Reset(const_cast<Mesh*>(m));
+    g->version = m->Version();
+    g->dynamic = true;
+    g->persistent = persistent;
+    g->layoutVersion = m->LayoutVersion();
+    g->vertexCount = n;
+    glGenVertexArrays(1, &g->vao);
+    glBindVertexArray(g->vao);
+    glGenBuffers(4, g->streams);
+    for (int i = 0; i < 4; ++i) {
+        const DynStream& d = DynStreams[i];
+        g->present[i] = present[i];
+        g->streamVersion[i] = m->StreamVersion(d.stream);
+        size_t bytes = 0;
+        const void* src = StreamData(m, i, bytes);
+        std::vector<float> fill;
+        if (!present[i]) {
+            // A missing stream reads its default: an upward normal, uv 0, white.
+            fill.assign(n * static_cast<size_t>(d.components), i == 3 ? 1.0f : 0.0f);
+            if (i == 1)
+                for (size_t k = 0; k < n; ++k) fill[k * 3 + 1] = 1.0f;
+            src = fill.data();
+            bytes = fill.size() * 4;
+        }
+        g->streamBytes[i] = bytes;
+        glBindBuffer(GL_ARRAY_BUFFER, g->streams[i]);
+        const GLsizeiptr size = static_cast<GLsizeiptr>(std::max<size_t>(bytes, 4));
+        if (persistent) {
+            const GLbitfield flags = GL_MAP_WRITE_BIT | GL_MAP_PERSISTENT_BIT | GL_MAP_COHERENT_BIT;
+            glBufferStorage(GL_ARRAY_BUFFER, size, nullptr, flags);
+            g->mapped[i] = glMapBufferRange(GL_ARRAY_BUFFER, 0, size, flags);
+            if (g->mapped[i] && bytes) std::memcpy(g->mapped[i], src, bytes);
+        } else {
+            glBufferData(GL_ARRAY_BUFFER, size, nullptr, GL_STREAM_DRAW);
+            if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), src);
+        }
+        glEnableVertexAttribArray(d.attribute);
+        glVertexAttribPointer(d.attribute, d.components, GL_FLOAT, GL_FALSE, 0, nullptr);
+    }
+    for (GLuint a = 4; a < 8; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    std::vector<uint32_t> idx;
+    bool bad = false;
+    for (int s = 0; s < m->SubMeshCount(); ++s) {
+        const auto& tris = m->Triangles(s);
+        uint32_t first = static_cast<uint32_t>(idx.size());
+        for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+            if (tris[i] < 0 || tris[i + 1] < 0 || tris[i + 2] < 0 || static_cast<size_t>(tris[i]) >= n ||
+                static_cast<size_t>(tris[i + 1]) >= n || static_cast<size_t>(tris[i + 2]) >= n) {
+                bad = true;
+                continue;
+            }
+            idx.insert(idx.end(), {static_cast<uint32_t>(tris[i]), static_cast<uint32_t>(tris[i + 1]),
+                                   static_cast<uint32_t>(tris[i + 2])});
+        }
+        g->subs.emplace_back(first, static_cast<uint32_t>(idx.size()) - first);
+    }
+    if (bad) Log::Error("Mesh '{}': triangles that name missing vertices were left out", m->name);
+    glGenBuffers(1, &g->ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(std::max<size_t>(idx.size() * 4, 4)), idx.data(),
+                 GL_STATIC_DRAW);
+    g->iboBytes = idx.size() * 4;
+    glBindVertexArray(0);
+    g->lastWriteFrame = frameCounter_;
+    return g;
+}
+
+bool GLRenderer::ReadDepthPixel(Target* t, int x, int y, float n, float f, bool ortho, float& linear01) {
+    if (!t || !t->fbo || !t->depth) return false;
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
+    float z = 1.0f;
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &z);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    n = std::max(1e-4f, n);
+    f = std::max(n + 1e-3f, f);
+    if (ortho) linear01 = (n + z * (f - n)) / f;
+    else linear01 = (2.0f * n * f / (f + n - (z * 2.0f - 1.0f) * (f - n))) / f;
+    linear01 = std::clamp(linear01, 0.0f, 1.0f);
+    return true;
+}
+
+bool GLRenderer::ReadCameraDepth(int x, int y, float& linear01) {
+    Target* src = cameraSource_ ? cameraSource_ : cameraDepth_;
+    Camera* cam = camera_;
+    if (!src || !cam) return false;
+    // The hooks' image starts at 0; a scene drawn straight into its output sits in the viewport.
+    const RectInt r = cameraSource_ ? RectInt{0, 0, src->w, src->h} : cameraDepthVp_;
+    x = r.x + std::clamp(x, 0, std::max(0, r.width - 1));
+    y = r.y + std::clamp(y, 0, std::max(0, r.height - 1));
+    return ReadDepthPixel(src, x, y, cam->nearClipPlane, cam->farClipPlane, cam->orthographic, linear01);
+}
+
+uint64_t GLRenderer::RequestCameraDepth(int x, int y) {
+    Camera* cam = camera_;
+    if (!cam || !cameraDepth_) return 0;
+    const RectInt& r = cameraDepthVp_;
+    DepthRequest q;
+    q.ticket = nextDepthTicket_++;
+    q.rt = cameraDepthRt_;
+    q.frame = cameraDepth_ == frame_.get();
+    q.x = r.x + std::clamp(x, 0, std::max(0, r.width - 1));
+    q.y = r.y + std::clamp(y, 0, std::max(0, r.height - 1));
+    q.n = cam->nearClipPlane;
+    q.f = cam->farClipPlane;
+    q.ortho = cam->orthographic;
+    depthRequests_.push_back(std::move(q));
+    return depthRequests_.back().ticket;
+}
+
+bool GLRenderer::TakeCameraDepth(uint64_t ticket, float& linear01) {
+    auto it = depthResults_.find(ticket);
+    if (it == depthResults_.end()) return false;
+    linear01 = it->second;
+    depthResults_.erase(it);
+    return true;
 }
 
 GLuint GLRenderer::TextureFor(Texture* t) {
@@ -688,6 +917,9 @@ void GLRenderer::RenderCamera(RenderSystem& scene, Camera& cam) {
         drawVp = {0, 0, vp.width, vp.height};
     }
     BindTarget(draw, &drawVp);
+    cameraDepth_ = draw;
+    cameraDepthRt_.Reset(needImage ? srcRt : targetRt);
+    cameraDepthVp_ = drawVp;
     viewProj_ = cam.ViewProjectionMatrix();
     cameraPos_ = cam.transform->Position();
 
@@ -754,6 +986,8 @@ void GLRenderer::RenderCamera(RenderSystem& scene, Camera& cam) {
     cam.onPostRender.Invoke(&cam);
     camera_ = nullptr;
     cameraOutput_ = nullptr;
+    cameraDepth_ = nullptr;
+    cameraDepthRt_.Reset();
 }
 
 void GLRenderer::DrawItems(const std::vector<DrawItem>& items, bool transparent) {
@@ -1093,6 +1327,11 @@ void GLRenderer::DrawOverlay(const ui::UiDrawList* list, const Color& fade) {
 }
 
 void GLRenderer::EndFrame(bool present) {
+    if (EffectiveDynamicUpload() == DynamicUpload::Persistent) {
+        // Writes into persistently mapped streams wait for this frame's draws.
+        if (frameFence_) glDeleteSync(frameFence_);
+        frameFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    }
     if (present) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_->fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -1100,6 +1339,17 @@ void GLRenderer::EndFrame(bool present) {
         glBlitFramebuffer(0, 0, frameW_, frameH_, 0, 0, frameW_, frameH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
+    // Depth asked for during the frame: read now that its drawing is done. Answers nobody
+    // took for a while are dropped.
+    for (const DepthRequest& q : depthRequests_) {
+        Target* t = q.frame ? frame_.get() : (q.rt ? TargetFor(q.rt.Get()) : nullptr);
+        float d = 1.0f;
+        if (ReadDepthPixel(t, q.x, q.y, q.n, q.f, q.ortho, d)) depthResults_[q.ticket] = d;
+    }
+    depthRequests_.clear();
+    if (depthResults_.size() > 256)
+        for (auto it = depthResults_.begin(); it != depthResults_.end();)
+            it = it->first + 256 < nextDepthTicket_ ? depthResults_.erase(it) : std::next(it);
     if (frameCounter_ % 120 == 0) CollectGarbage();
     static int reported = 0;
     GLenum err = glGetError();

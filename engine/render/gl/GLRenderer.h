@@ -54,6 +54,19 @@ public:
 
     const RenderStats& Stats() const override { return stats_; }
 
+    // How the streams of dynamic meshes reach the GPU each frame: orphaning (the buffer
+    // is invalidated and written through a mapping) or persistent mapping (the buffers
+    // stay mapped and are written after the last frame's draws are done; needs
+    // ARB_buffer_storage, else orphaning is used).
+    enum class DynamicUpload { Orphan, Persistent };
+    void SetDynamicUpload(DynamicUpload mode);
+    DynamicUpload GetDynamicUpload() const { return dynamicUpload_; }
+    DynamicUpload EffectiveDynamicUpload() const;
+    bool ReadCameraDepth(int x, int y, float& linear01) override;
+    void PrepareMesh(const Mesh* mesh) override { MeshFor(mesh); }
+    uint64_t RequestCameraDepth(int x, int y) override;
+    bool TakeCameraDepth(uint64_t ticket, float& linear01) override;
+
     struct Program;
     struct Target;
     struct GpuMesh;
@@ -68,6 +81,7 @@ private:
     Target* TargetFor(RenderTexture* rt);
     void BindTarget(Target* t, const RectInt* viewport);
     GpuMesh* MeshFor(const Mesh* m);
+    GpuMesh* DynamicMeshFor(const Mesh* m, GpuMesh* g);
     GLuint TextureFor(Texture* t);
     GLuint UiTextureFor(const void* uiTexture);
 
@@ -108,6 +122,21 @@ private:
     Target* cameraOutput_ = nullptr;
     RectInt cameraViewport_;
     Target* cameraSource_ = nullptr;  // the camera's image while hooks run (its depth)
+    Target* cameraDepth_ = nullptr;   // where the camera drew its scene, until it is done (depth reads)
+    Ref<RenderTexture> cameraDepthRt_;  // that target's texture (null: the frame or the camera's target)
+    RectInt cameraDepthVp_;
+    struct DepthRequest {
+        uint64_t ticket = 0;
+        Ref<RenderTexture> rt;
+        bool frame = false;  // the frame's own target
+        int x = 0, y = 0;
+        float n = 0.3f, f = 1000.0f;
+        bool ortho = false;
+    };
+    std::vector<DepthRequest> depthRequests_;
+    std::unordered_map<uint64_t, float> depthResults_;
+    uint64_t nextDepthTicket_ = 1;
+    bool ReadDepthPixel(Target* t, int x, int y, float n, float f, bool ortho, float& linear01);
     Matrix4x4 viewProj_{1.0f};
     Vector3 cameraPos_{0.0f};
     uint64_t cameraStamp_ = 0;
@@ -128,6 +157,8 @@ private:
 
     RenderStats stats_;
     bool initialized_ = false;
+    DynamicUpload dynamicUpload_ = DynamicUpload::Orphan;
+    GLsync frameFence_ = nullptr;
 };
 
 }  // namespace engine::gl

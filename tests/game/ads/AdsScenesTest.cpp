@@ -26,6 +26,8 @@
 #include "game/ui/UIController.h"
 #include "sdk/ads/AdOverlay.h"
 #include "sdk/ads/MobileAds.h"
+#include "sdk/analytics/Services.h"
+#include "sdk/consent/ConsentInformation.h"
 #include <functional>
 
 using namespace engine;
@@ -49,8 +51,14 @@ protected:
         };
         ASSERT_TRUE(SceneManager::SetBuildListFile(std::string(SKYCLIMB_ASSET_DIR) + "/build.json"));
         SceneManager::SetWaitForParse(true);
+        // The start-up driver waits on consent and analytics answers; answered within the
+        // frame, the boot takes the same frames however busy the machine is.
+        sdk::consent::ConsentInformation::SetWaitForAnswers(true);
+        sdk::analytics::SetWaitForAnswers(true);
     }
     void TearDown() override {
+        sdk::consent::ConsentInformation::SetWaitForAnswers(false);
+        sdk::analytics::SetWaitForAnswers(false);
         SceneManager::SetWaitForParse(false);
         Input::ClearInjected();
         Time::SetTimeScale(1.0f);

@@ -56,9 +56,11 @@ TEST_F(ShippedRouteTest, EachMoveStartsWhereTheLastEnded) {
         SCOPED_TRACE(testing::Message() << "waypoint " << i + 1 << " " << HintName(w.hint) << " to " << w.platform);
         const RoutePlatform* end = route->Platform(w.platform);
         ASSERT_NE(end, nullptr);
-        EXPECT_TRUE(end->Contains(w.position));
+        // A lift's ride ends in its cabin, beside the platform it serves, and starts in it.
+        const bool cabin = w.hint == RouteHint::PressButton && !route->PlatformAt(w.from);
+        EXPECT_TRUE(end->Contains(w.position, cabin ? 1.5f : 0.0f));
         EXPECT_NEAR(w.position.y, end->top.y, 0.01f);
-        if (w.hint != RouteHint::Run) {
+        if (w.hint != RouteHint::Run && !cabin) {
             EXPECT_EQ(route->PlatformAt(w.from), here) << "starts off the platform the last move ended on";
         }
         if (w.hint == RouteHint::Jump || w.hint == RouteHint::RunningJump) {
@@ -87,6 +89,7 @@ TEST_F(ShippedRouteTest, TheHintsFitWhatStandsOnTheCourse) {
     std::set<std::string> waited;
     for (const RouteWaypoint& w : route->waypoints)
         if (w.hint == RouteHint::WaitFor) {
+            if (Autoplay::MechanismOpen(engine->FindObject(w.target), nullptr)) continue;  // a gate, a bridge
             bool known = false;
             Autoplay::HazardAtRest(engine->FindObject(w.target), &known);
             EXPECT_TRUE(known) << w.target << " is not a hazard the bot can watch";

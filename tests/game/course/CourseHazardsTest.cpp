@@ -21,6 +21,7 @@
 #include "game/mechanics/FallingObject.h"
 #include "game/mechanics/FireTrigger.h"
 #include "game/mechanics/HammerDamageController.h"
+#include "game/mechanics/LeverPull.h"
 #include "game/mechanics/ParticleHurdleController.h"
 #include "game/mechanics/Projectile.h"
 #include "game/mechanics/SpikeControls.h"
@@ -199,7 +200,9 @@ TEST_F(CourseHazardsTest, EachHazardCarriesItsDamageAndItsEffects) {
         ASSERT_TRUE(Physics::Raycast(f->transform->Position() - Vector3(0, 0.8f, 0), Vector3(0, -1, 0), hit, 100.0f));
         EXPECT_EQ(hit.collider->gameObject->name, "Ground");
         EXPECT_TRUE(f->IsActiveAndEnabled());
-        EXPECT_EQ(gc->OnPlayerRevived.Count(), engine->FindObjectsOfType<FallingObject>().size());
+        // Falling objects and the lever's bridge are what a revive puts back.
+        EXPECT_EQ(gc->OnPlayerRevived.Count(),
+                  engine->FindObjectsOfType<FallingObject>().size() + engine->FindObjectsOfType<LeverPull>().size());
     }
 }
 

@@ -67,3 +67,38 @@ TEST_F(CourseJumpsTest, EveryHopSucceedsOftenEnoughWithAPersonsTiming) {
     std::printf("%zu hops x %d trials in %.1f s\n", rows.size(), kTrials, seconds);
     for (const Row& r : rows) EXPECT_GE(r.Percent(), r.Needed()) << r.hop << " (" << r.kind << ")";
 }
+
+// A person on a small step stops near its edge and hops from there: forward and the jump
+// pressed together or a moment apart, from anywhere in the last stride before the edge, with
+// forward held up to 15 degrees off the line to the landing. The hops of the first stretch,
+// up to the first milestone, forgive that.
+TEST_F(CourseJumpsTest, TheFirstStretchForgivesAHopFromAStandstillNearTheEdge) {
+    GameObject* routeObj = engine->FindObject("CourseRoute");
+    ASSERT_NE(routeObj, nullptr);
+    bool past = false;  // the first milestone reached
+    for (Transform* hop : routeObj->transform->Children()) {
+        const std::string& name = hop->gameObject->name;
+        if (past) break;
+        past = name.size() > 19 && name.compare(name.size() - 19, 19, ">Milestone1Platform") == 0;
+        if (hop->gameObject->tag != "easy") continue;
+        const size_t sep = name.find('>');
+        const Block from = Piece(name.substr(0, sep)), to = Piece(name.substr(sep + 1));
+        const Vector3 dir = glm::normalize(Flat(to.centre - from.centre));
+        const Vector3 edge = from.centre + dir * from.Exit(dir);
+        int ok = 0, n = 0;
+        for (float back : {0.15f, 0.35f, 0.55f, 0.75f})
+            for (float after : {0.0f, 0.1f, 0.2f, 0.3f})
+            for (float off : {-15.0f, 0.0f, 15.0f}) {
+                Jump j;
+                j.from = &from;
+                j.to = &to;
+                j.start = edge - dir * back;
+                j.start.y = from.Top();
+                j.pressAfter = after;
+                j.aimOff = off;
+                ++n;
+                if (Try(j)) ++ok;
+            }
+        EXPECT_GE(ok * 100 / n, 90) << name << ": " << ok << " of " << n;
+    }
+}

@@ -71,6 +71,8 @@ struct Jump {
     float pressBefore = 0.3f;
     float pressDelay = 0.0f;
     bool standing = false;  // no run-up: a standing jump towards the landing
+    float pressAfter = -1;  // >= 0: forward held from a standstill, the jump pressed this long after
+    float aimOff = 0;       // with pressAfter: held in a fixed heading this many degrees off the landing's
 };
 
 class JumpWorld : public EngineTest {
@@ -131,11 +133,20 @@ protected:
         const Vector3 dir = glm::normalize(Flat(j.to->centre - j.from->centre));
         const Vector3 edge = j.from->centre + dir * j.from->Exit(dir);
         auto ahead = [&] { return glm::dot(Flat(cc->transform->Position() - edge), dir); };
-        auto aim = [&] { return j.to->centre - cc->transform->Position(); };
+        const float off = glm::radians(j.aimOff);
+        const Vector3 held(dir.x * std::cos(off) + dir.z * std::sin(off), 0, -dir.x * std::sin(off) + dir.z * std::cos(off));
+        auto aim = [&] { return j.pressAfter >= 0 ? held : j.to->centre - cc->transform->Position(); };
         bool pressed = false, airborne = false, landed = false;
         float delay = -1.0f, pressAhead = 0, pressFooting = 0;
         for (float t = 0; t < 6.0f && !landed; t += kStep) {
-            if (!pressed) {
+            if (!pressed && j.pressAfter >= 0) {
+                if (t + kStep * 0.5f >= j.pressAfter) {
+                    Input::InjectButton("Jump", true);
+                    pressed = true;
+                    pressAhead = ahead();
+                    pressFooting = cc->timeSinceFooting;
+                }
+            } else if (!pressed) {
                 const float speed = glm::length(Flat(rb->Velocity()));
                 const float line = -j.pressBefore + std::min(0.0f, j.pressDelay) * speed;
                 if (delay < 0 && (j.standing || ahead() >= line)) delay = std::max(0.0f, j.pressDelay);

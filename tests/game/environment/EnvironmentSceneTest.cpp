@@ -169,10 +169,12 @@ TEST_F(EnvironmentSceneTest, CheckpointRingsFurtherThanTheirDistanceAreNotDrawn)
         RenderSystem::Current()->CollectVisible(*cam, v);
         for (const auto* list : {&v.opaque, &v.transparent})
             for (const DrawItem& d : *list)
-                if (glm::length(Vector3(d.matrix[3]) - ring->transform->Position()) < 1e-3f) return true;
+                if (glm::length(Vector3(d.matrix[3]) - ring->transform->Position()) < 1e-3f &&
+                    d.material == ring->GetComponent<Renderer>()->GetMaterial())
+                    return true;  // the ring itself, not something else standing there
         return false;
     };
-    for (GameObject* ring : far) EXPECT_FALSE(drawn(ring));
+    for (GameObject* ring : far) EXPECT_FALSE(drawn(ring)) << ring->transform->Parent()->gameObject->name;
     cam->GetComponent<SimpleLayerCulling>()->ToggleCulling(false);
     for (GameObject* ring : far) EXPECT_TRUE(drawn(ring));  // only their distance hid them
 }

@@ -70,6 +70,10 @@ TEST_F(CheckPointTest, JetpackPointCountsOnceAndDisappears) {
     Frame();
     auto* pc = Make("PowerUps")->AddComponent<game::PowerUpController>();
     GameObject* point = Make("JetpackPoint");
+    // The index counts within the current milestone's points (and stays 0 without any).
+    game::JetPackPowerUpHandler m0;
+    m0.checkPoints = {Ref<Transform>(point->transform), Ref<Transform>(Make("NextPoint")->transform)};
+    pc->jetPackPowerUps.push_back(m0);
     auto* held = point->AddComponent<game::HeldToCheckPoint>();
     Touch(held);
     Touch(held);

@@ -23,11 +23,13 @@ protected:
     static Vector2 At(float speed, float angle, float t) {
         return {speed * std::cos(angle) * t, speed * std::sin(angle) * t + 0.5f * G() * t * t};
     }
-    void PressSpace() {
-        Input::InjectKey(KeyCode::Space, true);
+    void PressKey(KeyCode key) {
+        Input::InjectKey(key, true);
         Frame(kDt);
-        Input::InjectKey(KeyCode::Space, false);
+        Input::InjectKey(key, false);
     }
+    // The throw has its own key: Space is the character's jump and the zipline's exit.
+    void PressThrow() { PressKey(KeyCode::T); }
     static constexpr float kDt = 1.0f / 240.0f;
 };
 
@@ -104,7 +106,7 @@ TEST_F(ProjectileTest, QuadraticRoots) {
 }
 
 // A ball far from the world origin: the arc is worked out from its start point.
-TEST_F(ProjectileTest, SpaceThrowsTheObjectFromTheStartOntoTheTarget) {
+TEST_F(ProjectileTest, TheThrowKeyThrowsTheObjectFromTheStartOntoTheTarget) {
     GameObject* start = Make("Launcher");
     start->transform->SetPosition(Vector3(40, 12, -25));
     GameObject* aim = Make("Basket");
@@ -119,7 +121,10 @@ TEST_F(ProjectileTest, SpaceThrowsTheObjectFromTheStartOntoTheTarget) {
     p->initialVelocity = speed;
     Frame(kDt);
 
-    PressSpace();
+    PressKey(KeyCode::Space);  // the jump key throws nothing
+    Frame(kDt);
+    EXPECT_EQ(ball->transform->Position(), Vector3(40, 12, -25));
+    PressThrow();
     std::vector<Vector3> path{ball->transform->Position()};
     for (int i = 0; i < 2000; ++i) {
         Frame(kDt);
@@ -162,7 +167,7 @@ TEST_F(ProjectileTest, AThrowWithoutAFiniteArcIsSkipped) {
         p->initialVelocity = 10;
         Frame(kDt);
         LogCapture log;
-        PressSpace();
+        PressThrow();
         Frame(kDt);
         EXPECT_TRUE(log.Contains(LogLevel::Warning, "no finite arc", true));
         EXPECT_EQ(ball->transform->Position(), Vector3(0, 5, 0));
