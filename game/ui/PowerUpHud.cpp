@@ -14,6 +14,7 @@
 #include "game/mechanics/PlayerShieldPowerUp.h"
 #include "game/mechanics/Player_SpeedBooster_PowerUp.h"
 #include "game/mechanics/PowerUpController.h"
+#include "game/ui/Haptics.h"
 #include "game/ui/UIController.h"
 
 using namespace engine;
@@ -36,6 +37,7 @@ T* OnPlayer() {
 
 void PlayPowerupSound() {
     if (SoundManager* sm = SoundManager::Instance(); sm && sm->Sounds) sm->PlayEffect(sm->Sounds->PowerupSound.Get());
+    Haptics::Pulse(HapticKind::PowerUp);
 }
 }  // namespace
 
@@ -85,6 +87,7 @@ void UIController::SpeedBooster() {
     // A new grant runs its full time: the earlier bar ends here without its end steps.
     speedBarTween_.Kill();
     if (auto* booster = p->GetComponent<Player_SpeedBooster_PowerUp>()) booster->Sprint(true);
+    Haptics::Pulse(HapticKind::PowerUp);
     speedBarTween_ = StartBar(BarOwner::Speed, [this] { EndSpeedBoost(); });
 }
 
@@ -93,6 +96,7 @@ void UIController::ShieldBooster() {
     if (!p) return;
     shieldBarTween_.Kill();
     if (auto* shield = p->GetComponent<PlayerShieldPowerUp>()) shield->ShieldActivatationHandler(true);
+    Haptics::Pulse(HapticKind::PowerUp);
     shieldBarTween_ = StartBar(BarOwner::Shield, [this] { EndShield(); });
 }
 

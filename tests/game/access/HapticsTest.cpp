@@ -134,3 +134,20 @@ TEST_F(HapticsTest, PlayerDamageHeavyLandingAndDeathPulse) {
     Frame();
     EXPECT_TRUE(g_felt.empty()) << "off is off for the feedback too";
 }
+
+TEST_F(HapticsTest, PowerUpsStartingPulse) {
+    VirtualPad pad;
+    ASSERT_EQ(input::OpenControllerCount(), 1);
+    gc->StartGame();
+    Run(0.5f);
+    // SDL only extends a rumble that is asked for again unchanged: a damage pulse between
+    // the starts makes each one reach the pad anew.
+    g_felt.clear();
+    ui->SpeedBooster();
+    Haptics::Pulse(HapticKind::Damage);
+    ui->ShieldBooster();
+    Haptics::Pulse(HapticKind::Damage);
+    ui->PogostickClick();
+    ASSERT_EQ(g_felt.size(), 5u);
+    for (size_t i : {0u, 2u, 4u}) EXPECT_EQ(g_felt[i].high, Haptics::For(HapticKind::PowerUp).high) << i;
+}
