@@ -134,6 +134,27 @@ def settings_entry(objs):
                        label="Accessibility", icon_sprite="IconSettings", font=36))
 
 
+def walk(o):
+    yield o
+    for c in o.get("children", []):
+        yield from walk(c)
+
+
+def pin_to_top(objs, names, ref_height=1080):
+    """Objects placed from the left middle of the screen under the top counters are pinned
+    to the top-left instead, at the same place on the reference canvas: a larger interface
+    scale (a shorter canvas) then keeps them under the counters instead of over them."""
+    for top in objs:
+        for o in walk(top):
+            if o.get("name") not in names:
+                continue
+            rt = o["components"][0]
+            if rt.get("type") != "RectTransform" or rt.get("anchorMin") != [0, 0.5] or rt.get("anchorMax") != [0, 0.5]:
+                continue
+            rt["anchorMin"] = rt["anchorMax"] = [0, 1]
+            rt["anchoredPosition"] = [rt["anchoredPosition"][0], rt["anchoredPosition"][1] - ref_height / 2]
+
+
 def add_to(objs):
     controller = next(o for o in objs if o.get("id") == UIC)
     controller["components"].append({"type": "HapticFeedback", "heavyLandingHeight": 4.0})
@@ -147,3 +168,4 @@ def add_to(objs):
         if c["type"] == "CursorCapture":
             c["panels"] += [f"{CANVAS}/{ACCESS}", f"{CANVAS}/{CONTROLS}"]
     settings_entry(objs)
+    pin_to_top(objs, {"PowerUpStrip", "PowerUpButton"})
