@@ -13,7 +13,8 @@
 
 namespace {
 
-std::unique_ptr<engine::Engine> g_engine;
+// Never destroyed at exit: the services' statics may already be gone by then.
+engine::Engine* g_engine = nullptr;
 
 void ReadScene(std::string_view text) {
     engine::Engine& e = *g_engine;
@@ -38,7 +39,7 @@ void ReadScene(std::string_view text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::QuietLog();
-    g_engine = std::make_unique<engine::Engine>();
+    g_engine = new engine::Engine();
     return 0;
 }
 
@@ -50,21 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadScene(text);
         return 0;
     }
-    // The database keeps what it loaded for the life of its engine: a fresh engine each time.
+    // The database keeps what it loaded for the life of its engine: each input gets a name of
+    // its own, and a fresh engine comes every so often to keep the cache small.
+    static unsigned count = 0;
+    if (++count % 500 == 0) {
+        delete g_engine;
+        g_engine = new engine::Engine();
+    }
     const std::filesystem::path dir = fuzz::ScratchDir();
-    const char* file = what == 1 ? "FuzzInput.prefab.json" : "FuzzInput.asset.json";
+    const std::string name = "FuzzInput" + std::to_string(count % 500);
+    const std::string file = name + (what == 1 ? ".prefab.json" : ".asset.json");
     fuzz::WriteFile(dir / file, text);
-    {
-        g_engine.reset();
-        g_engine = std::make_unique<engine::Engine>();
-        engine::AssetDatabase& db = engine::AssetDatabase::Get();
-        db.AddFolder(dir.string());
-        std::string error;
-        if (what == 1) {
-            if (!db.LoadPrefab("FuzzInput", &error) && error.empty()) std::abort();
-        } else if (!db.LoadAsset("FuzzInput", &error) && error.empty()) {
-            std::abort();
-        }
+    engine::AssetDatabase& db = engine::AssetDatabase::Get();
+    if (db.Folders().size() < 2) db.AddFolder(dir.string());
+    std::string error;
+    if (what == 1) {
+        if (!db.LoadPrefab(name, &error) && error.empty()) std::abort();
+    } else if (!db.LoadAsset(name, &error) && error.empty()) {
+        std::abort();
     }
     std::filesystem::remove(dir / file);
     return 0;

@@ -48,8 +48,23 @@ def main():
         except ValueError:
             add("fuzz_scene", p.name, b"\0" + p.read_bytes())
             continue
-        for i, obj in enumerate(doc.get("objects", [])):
-            add("fuzz_scene", f"{p.stem}.{i}", b"\0" + json.dumps({"objects": [obj]}, indent=1).encode())
+        # Objects small enough to mutate quickly, at any depth (a child's references to the
+        # rest of the scene dangle: such documents exercise the error paths).
+        found = []
+
+        def walk(obj):
+            text = json.dumps({"objects": [obj]}, indent=1)
+            if len(text) <= MAX_SEED:
+                found.append(text)
+            else:
+                for child in obj.get("children", []):
+                    walk(child)
+
+        for obj in doc.get("objects", []):
+            walk(obj)
+        step = max(1, len(found) // 120)
+        for i, text in enumerate(found[::step]):
+            add("fuzz_scene", f"{p.stem}.{i}", b"\0" + text.encode())
     for p in sorted(ROOT.glob("assets/prefabs/*.prefab.json")) + sorted(ROOT.glob("tests/data/**/*.prefab.json")):
         add("fuzz_scene", p.name, b"\1" + p.read_bytes())
     for p in sorted(ROOT.glob("assets/**/*.asset.json")) + sorted(ROOT.glob("tests/data/**/*.asset.json")):

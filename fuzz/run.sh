@@ -13,7 +13,8 @@ BUILD_JOBS=${4:-2}
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DSKYCLIMB_FUZZ=ON -DSKYCLIMB_TESTS=OFF -DSKYCLIMB_BENCH=OFF >/dev/null
-targets=${FUZZ_TARGETS:-$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')}
+# The slowest first, so that it has a slot of its own while the others follow in the other.
+targets=${FUZZ_TARGETS:-$(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//' | sort -t_ -k2 | awk '$0 == "fuzz_scene" {print; next} {rest = rest " " $0} END {print rest}')}
 # shellcheck disable=SC2086
 cmake --build "$BUILD" -j "$BUILD_JOBS" --target $targets
 
@@ -28,7 +29,7 @@ run_one() {
   mkdir -p "$BUILD/fuzz-corpus/$t"
   start=$(date +%s)
   if "$BUILD/fuzz/$t" "$BUILD/fuzz-corpus/$t" "$BUILD/fuzz-seeds/$t" -runs="$RUNS" -timeout=10 -rss_limit_mb=2048 \
-       -max_len=65536 -print_final_stats=1 -artifact_prefix="$BUILD/fuzz-artifacts/$t-" >"$BUILD/fuzz-logs/$t.log" 2>&1; then
+       -max_len=16384 -print_final_stats=1 -artifact_prefix="$BUILD/fuzz-artifacts/$t-" >"$BUILD/fuzz-logs/$t.log" 2>&1; then
     execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$BUILD/fuzz-logs/$t.log" | grep -o '[0-9]*$' || echo '?')
     cov=$(grep -o 'cov: [0-9]*' "$BUILD/fuzz-logs/$t.log" | tail -n 1 | grep -o '[0-9]*' || echo '?')
     echo "$t: ok, $execs executions, coverage $cov, $(( $(date +%s) - start )) s"

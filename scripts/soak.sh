@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Faulty-services soak (docs/reliability.md): climbs of the autoplay bot back to back in one
-# data folder, every service fault on at random, checked every minute, for MINUTES of
-# wall-clock time.   scripts/soak.sh [MINUTES] [BUILD]     (default 30, build)
-# Each climb's report is BUILD/soak/run-<n>.log; exits 1 when any check failed.
+# Faulty-services soak (docs/reliability.md): the autoplay bot's climbs back to back with
+# every service fault on at random, checked every minute of game time, for MINUTES of
+# wall-clock time: game processes of up to 10 minutes each, one after the other in one data
+# folder (each starts from the store the last one left).
+#   scripts/soak.sh [MINUTES] [BUILD]     (default 30, build)
+# Each process's report is BUILD/soak/run-<n>.log; exits 1 when any check failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 MINUTES=${1:-30}
@@ -18,7 +20,8 @@ failed=0
 while [ "$(date +%s)" -lt "$end" ]; do
   n=$((n + 1))
   left=$(( end - $(date +%s) ))
-  [ "$left" -lt 60 ] && left=60
+  [ "$left" -gt 600 ] && left=600
+  [ "$left" -lt 30 ] && left=30
   if "$BUILD/tests/reliability/reliability_soak" --data-dir "$out/data" --seed "$n" --real-seconds "$left" >"$out/run-$n.log" 2>&1; then
     status=ok
   else
@@ -28,5 +31,5 @@ while [ "$(date +%s)" -lt "$end" ]; do
   echo "run $n: $status; $(grep -E '^Soak: [0-9]+ minutes' "$out/run-$n.log" || echo 'no summary')"
   grep '^FAILED' "$out/run-$n.log" || true
 done
-echo "soak: $n climbs in $MINUTES min, $failed failed"
+echo "soak: $n runs in $MINUTES min, $failed failed"
 [ "$failed" -eq 0 ]

@@ -12,6 +12,9 @@
 //       the store's files may not grow (RLIMIT_FSIZE) while frames go on: one error line
 //       for the whole spell, play goes on from memory, and once the disk has room the next
 //       retry commits everything.
+//   reliability_crash_store game-full-disk DIR --game SKYCLIMB
+//       the game itself, with the bot climbing, on a small full tmpfs (root): one line says
+//       the store cannot commit, the climb goes on, and once there is room it commits again.
 //   reliability_crash_store read-only DIR
 //       a data folder that cannot be written (as an unprivileged user when run as root):
 //       the kept progress is read, one warning says saving is off, play goes on; the next
@@ -272,6 +275,65 @@ int FullDisk(const fs::path& dir) {
     return Finish();
 }
 
+// The game itself on a full disk: a small tmpfs holds the data folder and a filler takes the
+// rest of it; the bot climbs, the store cannot be written (one line), the filler goes, the
+// store commits again and keeps the coins of the climb. Root only (it mounts the tmpfs).
+int GameFullDisk(const fs::path& dir, const std::string& game) {
+    fs::create_directories(dir);
+    if (getuid() != 0 || std::system(("mount -t tmpfs -o size=4m tmpfs '" + dir.string() + "' 2>/dev/null").c_str()) != 0) {
+        std::printf("SKIPPED: cannot mount a tmpfs on %s (needs root)\n", dir.c_str());
+        return 77;
+    }
+    const fs::path data = dir / "data";
+    const std::string env = "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ";
+    // A first start makes the store and the game's files.
+    std::system((env + "'" + game + "' --headless --seconds 2 --data-dir '" + data.string() + "' >/dev/null 2>&1").c_str());
+    int coinsBefore = -1;
+    if (Prefs::Open((data / "save.db").string())) coinsBefore = Prefs::GetInt("availableResourcesValue", 0);
+    Prefs::Close();
+    // Fill the disk to the last byte.
+    const fs::path filler = dir / "filler";
+    {
+        std::FILE* f = std::fopen(filler.c_str(), "wb");
+        std::string block(4096, 'F');
+        while (f && std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+        }
+        while (f && std::fputc('F', f) != EOF && std::fflush(f) == 0) {
+        }
+        if (f) std::fclose(f);
+    }
+    const std::string cmd = env + "'" + game + "' --headless --autoplay --speed 8 --autoplay-limit 600 --data-dir '" +
+                            data.string() + "' 2>&1";
+    std::FILE* out = popen(cmd.c_str(), "r");
+    int cannot = 0, again = 0, freed = 0, top = 0;
+    char line[4096];
+    while (out && std::fgets(line, sizeof line, out)) {
+        const std::string l = line;
+        if (l.find("Prefs:") != std::string::npos &&
+            (l.find("cannot commit") != std::string::npos || l.find("for writing") != std::string::npos)) {
+            ++cannot;
+            if (!freed) {
+                fs::remove(filler);  // room again while the game plays on
+                freed = 1;
+            }
+        }
+        if (l.find("values committed again") != std::string::npos) ++again;
+        if (l.find("reached the last milestone") != std::string::npos) top = 1;
+    }
+    const int status = out ? pclose(out) : -1;
+    Check(cannot == 1, "game on a full disk: one line says the store cannot be written (got " + std::to_string(cannot) + ")");
+    Check(top == 1 && status == 0, "game on a full disk: the bot climbs to the top all the same");
+    Check(again == 0 || again == 1, "game on a full disk: at most one line says the store commits again");
+    const bool opened = Prefs::Open((data / "save.db").string());
+    const int coinsAfter = Prefs::GetInt("availableResourcesValue", -1);
+    Check(opened && coinsBefore >= 0 && coinsAfter > coinsBefore,
+          "game on a full disk: the coins of the climb are saved once the disk had room (" + std::to_string(coinsBefore) +
+              " before, " + std::to_string(coinsAfter) + " after)");
+    Prefs::Close();
+    std::system(("umount '" + dir.string() + "'").c_str());
+    return Finish();
+}
+
 // ---------------------------------------------------------------- read-only folder
 
 // Runs `fn` in a child process, as the unprivileged user when we are root (root may write
@@ -354,6 +416,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: reliability_crash_store kills N DIR [--game SKYCLIMB] [--seed S] [--game-every K]\n"
                  "       reliability_crash_store full-disk DIR\n"
+                 "       reliability_crash_store game-full-disk DIR --game SKYCLIMB\n"
                  "       reliability_crash_store read-only DIR\n");
     return 2;
 }
@@ -377,6 +440,7 @@ int main(int argc, char** argv) {
         return Kills(std::atoi(argv[2]), argv[3], game, seed, every);
     }
     if (mode == "full-disk") return FullDisk(argv[2]);
+    if (mode == "game-full-disk" && argc == 5 && std::string(argv[3]) == "--game") return GameFullDisk(argv[2], argv[4]);
     if (mode == "read-only") return ReadOnly(argv[2]);
     return Usage();
 }

@@ -9,8 +9,8 @@
 //   reliability_soak --data-dir DIR [--seed S] [--real-seconds R] [--limit G] [--faults LIST]
 //     R: stop after this much wall-clock time (default 60); G: the bot's game-time limit;
 //     LIST: the faults switched on, of ads,net,consent,analytics,lowmemory (default all).
-// One run is one climb (or R seconds); scripts/soak.sh runs climbs back to back in one data
-// folder. Prints the minute reports and "N passed, M failed"; exit 0 when every check held.
+// Climbs follow each other in the one process until R seconds have passed; scripts/soak.sh
+// runs such processes one after the other in one data folder (a restart from the store). Prints the minute reports and "N passed, M failed"; exit 0 when every check held.
 #include "engine/application/Application.h"
 #include "engine/application/Paths.h"
 #include "engine/core/Engine.h"
@@ -24,6 +24,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/serialize/AssetDatabase.h"
 #include "game/automation/Autoplay.h"
+#include "game/core/SaveManager.h"
 #include "game/core/SoundsSO.h"
 #include "game/gameplay/GameController.h"
 #include "game/gameplay/character/ThirdPersonController.h"
@@ -281,33 +282,48 @@ int main(int argc, char** argv) {
 
         game::automation::AutoplayOptions ao;
         ao.timeLimit = limit;
-        game::automation::Autoplay bot(ao, game::automation::AutoplayReadout(
-                                               [](const std::string& text) {
-                                                   std::fputs(text.c_str(), stdout);
-                                                   std::fflush(stdout);
-                                               },
-                                               false));
+        auto makeBot = [&] {
+            return std::make_unique<game::automation::Autoplay>(
+                ao, game::automation::AutoplayReadout(
+                        [](const std::string& text) {
+                            std::fputs(text.c_str(), stdout);
+                            std::fflush(stdout);
+                        },
+                        false));
+        };
+        std::unique_ptr<game::automation::Autoplay> bot = makeBot();
         Monitor monitor;
-        monitor.botActivity = [&bot] { return bot.Route() ? bot.Activity() : std::string("no route"); };
-        int frame = 0;
+        monitor.botActivity = [&bot] { return bot->Route() ? bot->Activity() : std::string("no route"); };
+        int frame = 0, climbs = 0, topped = 0, deaths = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realSeconds);
         host.SetFrameHook([&] {
-            bot.Tick();
+            const bool timeUp = std::chrono::steady_clock::now() >= deadline;
+            if (bot->Finished() || timeUp) {
+                if (!bot->Finished()) bot->Abort("the soak's time ran out");
+                ++climbs;
+                topped += bot->ExitCode() == 0;
+                deaths += bot->Deaths();
+                if (timeUp) return host.RequestQuit();
+                // Climbs back to back: down to the start of the course and a new bot.
+                game::SaveManager::SetMilestone(0);
+                engine::SceneManager::LoadScene(1);
+                bot = makeBot();
+            }
+            bot->Tick();
             faults.Tick(frame++);
             monitor.Frame();
-            if (bot.Finished() || std::chrono::steady_clock::now() >= deadline) host.RequestQuit();
         });
         if (!StartGameScenes()) {
             std::fprintf(stderr, "reliability_soak: the game scenes did not load\n");
             return 1;
         }
         host.Run(-1);
-        if (!bot.Finished()) bot.Abort("the soak's time ran out");
         Check(monitor.minute > 0, "at least one minute was checked");
-        std::printf("Soak: %d minutes checked (%d frames), milestone %d of %d, %d deaths, %d network changes, %d low-memory "
-                    "warnings, at most %zu objects and %zu MB\n",
-                    monitor.minute, frame, bot.MilestoneReached(), bot.LastMilestone(), bot.Deaths(), faults.netChanges,
-                    faults.lowMemory, monitor.maxObjects, monitor.maxRss);
+        Check(topped > 0 || climbs == 1, "a climb reached the top");
+        std::printf("Soak: %d minutes checked (%d frames), %d climbs, %d to the top, %d deaths, %d network changes, "
+                    "%d low-memory warnings, at most %zu objects and %zu MB\n",
+                    monitor.minute, frame, climbs, topped, deaths, faults.netChanges, faults.lowMemory, monitor.maxObjects,
+                    monitor.maxRss);
         engine::Prefs::Save();
         rc = 0;
     }
