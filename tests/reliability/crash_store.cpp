@@ -280,6 +280,7 @@ int FullDisk(const fs::path& dir) {
 // store commits again and keeps the coins of the climb. Root only (it mounts the tmpfs).
 int GameFullDisk(const fs::path& dir, const std::string& game) {
     fs::create_directories(dir);
+    std::system(("umount '" + dir.string() + "' 2>/dev/null").c_str());  // one left by a run that was stopped
     if (getuid() != 0 || std::system(("mount -t tmpfs -o size=4m tmpfs '" + dir.string() + "' 2>/dev/null").c_str()) != 0) {
         std::printf("SKIPPED: cannot mount a tmpfs on %s (needs root)\n", dir.c_str());
         return 77;
