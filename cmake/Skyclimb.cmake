@@ -37,3 +37,5 @@ function(skyclimb_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/Sanitizers.cmake)

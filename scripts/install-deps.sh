@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Skyclimb needs to build, run and test.
 # Safe to run again: does nothing when everything is already present.
+# With the argument `fuzz` it adds what make fuzz needs.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,6 +13,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils
 )
+
+# `install-deps.sh fuzz`: also clang and its sanitizer and libFuzzer runtimes (make fuzz).
+if [ "${1:-}" = "fuzz" ]; then
+  PACKAGES+=(clang libclang-rt-dev)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -83,6 +83,9 @@ struct Store {
     sqlite3* db = nullptr;
     std::string path;  // empty for the in-memory database
     bool readOnly = false;  // values came from a file that is not written
+    // The file could be read but not opened for writing (a full disk): its values are here,
+    // writes wait in memory and each commit tries to open it for writing again.
+    std::string reopenPath;
     Statement begin, commit, rollback, upsert, remove, removeAll;
 
     ~Store() {
@@ -410,6 +413,7 @@ void ResetMemory(Store& s) {
     s.clearAll = false;
     s.lastSaveFailed = false;
     s.lastError.clear();
+    s.reopenPath.clear();
 }
 
 // ---------------------------------------------------------------- commit
@@ -447,8 +451,21 @@ int WriteAll(Store& s) {
 }
 
 // Commits in one transaction; on failure everything stays pending for the next try.
+bool ReopenForWriting(Store& s, std::string& error);
+
 bool Commit(Store& s, bool quiet) {
     if (s.dirty.empty() && !s.clearAll) return true;
+    if (!s.db && !s.reopenPath.empty()) {
+        std::string error;
+        if (!ReopenForWriting(s, error)) {
+            if (!quiet && (!s.lastSaveFailed || error != s.lastError))
+                Log::Error("Prefs: {}: cannot open the save store for writing ({}); the values are kept in memory and retried",
+                           s.reopenPath, error);
+            s.lastSaveFailed = true;
+            s.lastError = error;
+            return false;
+        }
+    }
     if (!s.db || s.readOnly) {  // memory-only or read-only store: nothing to write to
         s.dirty.clear();
         s.clearAll = false;
@@ -476,6 +493,23 @@ bool Commit(Store& s, bool quiet) {
 
 void Store::CommitQuietly() { Commit(*this, true); }
 
+// Opens the file of a store that could only be read, keeping the values and pending writes
+// of this run (they started from the file's values, which nothing else has changed).
+bool ReopenForWriting(Store& s, std::string& error) {
+    auto values = std::move(s.values);
+    auto dirty = std::move(s.dirty);
+    const bool clearAll = s.clearAll;
+    s.values.clear();
+    const OpenOutcome outcome = TryOpen(s, s.reopenPath, error);
+    s.values = std::move(values);
+    s.dirty = std::move(dirty);
+    s.clearAll = clearAll;
+    if (outcome != OpenOutcome::Opened) return false;
+    s.path = s.reopenPath;
+    s.reopenPath.clear();
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- Prefs
@@ -495,6 +529,18 @@ bool Prefs::Open(const std::string& path) {
         Log::Error("Prefs: save store {} is unusable ({}); moved it to {} and starting from an empty store", path,
                    reason, movedTo);
         outcome = TryOpen(s, path, reason);
+    }
+    std::string readReason;
+    std::error_code ec;
+    if (outcome == OpenOutcome::Failed && fs::exists(path, ec) && TryOpen(s, path, readReason, true) == OpenOutcome::Opened) {
+        // Readable but not writable now (a full disk): play on from its values and retry.
+        s.CloseDb();
+        s.reopenPath = path;
+        s.lastSaveFailed = true;
+        s.lastError = reason;
+        Log::Error("Prefs: cannot open save store {} for writing ({}); its values are read and saving is retried", path,
+                   reason);
+        return false;
     }
     if (outcome != OpenOutcome::Opened) {
         Log::Error("Prefs: cannot open save store {} ({}); values are kept in memory only", path, reason);

@@ -22,7 +22,7 @@ public:
     std::vector<Member> members;    // Object, in file order
     int line = 0, col = 0;          // 1-based; 0 for values built in memory
 
-    static JsonValue MakeNull() { return JsonValue(); }
+    static JsonValue MakeNull();
     static JsonValue MakeBool(bool b);
     static JsonValue MakeNumber(double d);
     static JsonValue MakeFloat(float f);
@@ -53,6 +53,9 @@ struct JsonValue::Member {
     int line = 0, col = 0;  // of the key
     JsonValue value;
 };
+
+// Defined once Member is complete (clang needs it for the vector of members).
+inline JsonValue JsonValue::MakeNull() { return JsonValue(); }
 
 // Parses `text`; throws SerializeError naming `file`, line and column on malformed input
 // (also on duplicate keys, on nesting deeper than JsonMaxDepth levels and on numbers

@@ -201,6 +201,15 @@ void Autoplay::Tick() {
         engine::Log::Info(line);
         readout_.Message(line);
     }
+    // A low-memory clean-up frees assets no scene refers to, the route too: read it again.
+    if (!route_) {
+        std::string error;
+        route_ = dynamic_cast<CourseRoute*>(engine::AssetDatabase::Get().LoadAsset(options_.route, &error));
+        if (!route_) {
+            Finish(false, "the route could not be read again: " + (error.empty() ? "not a route" : error));
+            return;
+        }
+    }
     if (Now() - startTime_ >= options_.timeLimit) {
         Finish(false, "the time limit of " + AutoplayReadout::Clock(options_.timeLimit) + " ran out");
         return;

@@ -279,6 +279,37 @@ void LensFlareDrawer::PlaceAgent(VirtualQuadAgent& agent, Camera& cam, const Vec
     agent.ExecUpdate();
 }
 
+void LensFlareDrawer::FindDirtTiles(LensFlareElementGroup& g, LensFlareElementGroupConfigurator& cfg, const Rect& rect) {
+    constexpr int cols = LensFlareElementGroup::DirtColumns, rows = LensFlareElementGroup::DirtRows;
+    g.DirtTilesKnown = true;
+    g.DirtTiles.clear();
+    const auto* tex = dynamic_cast<const Texture2D*>(cfg.atlasMainTexture.Get());
+    const std::vector<uint8_t>* px = tex ? &tex->Pixels() : nullptr;
+    const int tw = tex ? tex->Width() : 0, th = tex ? tex->Height() : 0;
+    if (!px || tw <= 0 || th <= 0 || px->size() < static_cast<size_t>(tw) * th * 4) {
+        // Pixels not known here: every tile, which draws the whole image.
+        for (int i = 0; i < cols * rows; ++i) g.DirtTiles.push_back(i);
+        return;
+    }
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < cols; ++col) {
+            // The tile's texels; the rectangle is given from the top, the pixels bottom row first.
+            const float u0 = rect.x + rect.width * col / cols, u1 = rect.x + rect.width * (col + 1) / cols;
+            const float t0 = rect.y + rect.height * row / rows, t1 = rect.y + rect.height * (row + 1) / rows;
+            const int x0 = std::clamp(static_cast<int>(std::floor(u0 * tw)) - 1, 0, tw - 1);
+            const int x1 = std::clamp(static_cast<int>(std::ceil(u1 * tw)) + 1, 0, tw);
+            const int y0 = std::clamp(static_cast<int>(std::floor((1.0f - t1) * th)) - 1, 0, th - 1);
+            const int y1 = std::clamp(static_cast<int>(std::ceil((1.0f - t0) * th)) + 1, 0, th);
+            bool dust = false;
+            for (int y = y0; y < y1 && !dust; ++y)
+                for (int x = x0; x < x1 && !dust; ++x) {
+                    const uint8_t* p = &(*px)[(static_cast<size_t>(y) * tw + x) * 4];
+                    dust = p[0] | p[1] | p[2];  // added over the image: black adds nothing
+                }
+            if (dust) g.DirtTiles.push_back(row * cols + col);
+        }
+}
+
 void LensFlareDrawer::UpdateQuads() {
     if (mCommandList) mCommandList->Clear();
     Camera* cam = LensFlare_RenderImageCallbackController::TargetCamera();
@@ -357,11 +388,28 @@ void LensFlareDrawer::UpdateQuads() {
         AtlasCreator_DocData* doc = cfg->atlasDocData.Get();
         const int idx = doc ? doc->IndexOf(cfg->lensDirtyImageName) : -1;
         if (idx < 0) continue;
-        VirtualQuadAgent* agent = TakeAgent(*g);
-        if (!agent) continue;
-        LensFlareUtil::MapAgentUv(*agent, doc->imageElementInfoList[static_cast<size_t>(idx)].rectInfo);
-        agent->vertexColor = Color(c, c, c, c);
-        PlaceAgent(*agent, *cam, {0.5f, 0.5f}, {mNearPlaneWidth, mNearPlaneHeight, 1.0f});
+        const Rect& rect = doc->imageElementInfoList[static_cast<size_t>(idx)].rectInfo;
+        if (!g->DirtTilesKnown) FindDirtTiles(*g, *cfg, rect);
+        constexpr int cols = LensFlareElementGroup::DirtColumns, rows = LensFlareElementGroup::DirtRows;
+        // One plane for all tiles, facing the camera from the centre of the view: tiles that
+        // each faced it from their own place would tilt apart and overlap at their seams.
+        const Quaternion facing =
+            math::LookRotation(cam->transform->Position() - ConvertPosition(*cam, {0.5f, 0.5f}), cam->transform->Up());
+        for (int tile : g->DirtTiles) {
+            VirtualQuadAgent* agent = TakeAgent(*g);
+            if (!agent) break;
+            const int col = tile % cols, row = tile / cols;
+            const float w = rect.width / cols, h = rect.height / rows;
+            LensFlareUtil::MapAgentUv(*agent, Rect(rect.x + w * col, rect.y + h * row, w, h));
+            agent->vertexColor = Color(c, c, c, c);
+            // A quad facing the camera shows its image mirrored left to right (the whole
+            // image drew so too): the image's first column goes to the right of the view.
+            Transform* t = agent->transform;
+            t->SetPosition(ConvertPosition(*cam, {1.0f - (col + 0.5f) / cols, 1.0f - (row + 0.5f) / rows}));
+            t->SetRotation(facing);
+            t->SetLocalScale({mNearPlaneWidth / cols, mNearPlaneHeight / rows, 1.0f});
+            agent->ExecUpdate();
+        }
     }
 
     for (size_t i = 0; i < mContainers.size(); ++i) {

@@ -116,6 +116,11 @@ public:
     float LensDirtyTotalExpectIntensity = 0.0f;
     engine::Ref<QuadBakerContainer> Container;
     std::unique_ptr<engine::Material> QuadMaterial;
+    // The lens dirt is drawn as the tiles of its image that hold any dust (a grid of
+    // DirtColumns x DirtRows, row 0 at the top), so the clear parts cost no blending.
+    static constexpr int DirtColumns = 16, DirtRows = 8;
+    std::vector<int> DirtTiles;  // row * DirtColumns + column
+    bool DirtTilesKnown = false;
 };
 
 namespace LensFlareUtil {
@@ -149,6 +154,7 @@ public:
 
 private:
     VirtualQuadAgent* TakeAgent(LensFlareElementGroup& group);
+    void FindDirtTiles(LensFlareElementGroup& g, LensFlareElementGroupConfigurator& cfg, const engine::Rect& rect);
     void PlaceAgent(VirtualQuadAgent& agent, engine::Camera& cam, const engine::Vector2& viewport,
                     const engine::Vector3& scale);
     engine::Vector3 ConvertPosition(engine::Camera& cam, const engine::Vector2& viewport) const;

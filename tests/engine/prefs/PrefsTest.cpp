@@ -13,6 +13,7 @@
 #include <random>
 #include <regex>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -407,4 +408,56 @@ TEST_F(PrefsFileTest, RowsWithoutAValueOfTheirKindAreSkipped) {
         EXPECT_FALSE(Prefs::HasKey(key)) << key;
         EXPECT_TRUE(log.Contains(LogLevel::Warning, std::string("key \"") + key + "\" holds no valid value", true)) << key;
     }
+}
+
+namespace {
+
+// Files may not grow past `bytes` while it lives (a full disk); SIGXFSZ is ignored so that
+// writes fail instead.
+struct FileSizeLimit {
+    explicit FileSizeLimit(rlim_t bytes) {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &original);
+        rlimit l = original;
+        l.rlim_cur = bytes;
+        ok = setrlimit(RLIMIT_FSIZE, &l) == 0;
+    }
+    ~FileSizeLimit() { Lift(); }
+    void Lift() { setrlimit(RLIMIT_FSIZE, &original); }
+    rlimit original{};
+    bool ok = false;
+};
+
+}  // namespace
+
+// A full disk at start: the store cannot be opened for writing (its write-ahead index needs
+// room). The progress is read all the same, one line says saving fails, the writes wait in
+// memory and reach the file once there is room (found by the save-store crash tests).
+TEST_F(PrefsFileTest, AStoreThatCannotBeOpenedForWritingIsReadAndSavedOnceThereIsRoom) {
+    ASSERT_TRUE(Prefs::Open(path));
+    Prefs::SetInt("coins", 1000);
+    Prefs::SetString("name", "kept");
+    Prefs::Close();
+    {
+        FileSizeLimit full(1024);
+        ASSERT_TRUE(full.ok);
+        LogCapture log;
+        Prefs::Open(path);
+        EXPECT_EQ(Prefs::GetInt("coins"), 1000) << "the progress is read";
+        Prefs::SetInt("coins", 1001);
+        for (int i = 0; i < 3; ++i) Prefs::Save();
+        EXPECT_TRUE(Prefs::LastSaveFailed());
+        EXPECT_TRUE(Prefs::HasPendingWrites()) << "the write waits";
+        size_t errors = 0;
+        for (const auto& l : log.Lines()) errors += l.level == LogLevel::Error;
+        EXPECT_EQ(errors, 1u) << "said once";
+        full.Lift();
+        Prefs::Save();
+        EXPECT_FALSE(Prefs::LastSaveFailed());
+        EXPECT_FALSE(Prefs::HasPendingWrites());
+        EXPECT_TRUE(log.Contains(LogLevel::Info, "values committed again", true));
+    }
+    Reopen();
+    EXPECT_EQ(Prefs::GetInt("coins"), 1001);
+    EXPECT_EQ(Prefs::GetString("name"), "kept");
 }

@@ -2,6 +2,7 @@
 // main menu, the milestone panel, the level-failed panel), makes each kind of move of the
 // route by input alone, and finds its way back onto the route from wherever it lands.
 #include "AutoplayFixture.h"
+#include "engine/application/Application.h"
 #include "engine/core/GameObject.h"
 #include "engine/physics/BoxCollider.h"
 #include "game/economy/ResourceManager.h"
@@ -227,6 +228,24 @@ TEST_F(AutoplayTest, PressesALever) {
     EXPECT_TRUE(Play(10.0f, [this] { return bot->WaypointIndex() == 1 && glm::length(Pos() - Vector3(-1.5f, 1, -1)) < 0.6f; }))
         << bot->Activity();
     EXPECT_EQ(pulls, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A low-memory warning frees the data assets no scene refers to, the bot's route among them:
+// the bot reads it again and climbs on (found by the faulty-services soak).
+TEST_F(AutoplayTest, ClimbsOnAfterALowMemoryCleanUpFreesItsRoute) {
+    LoadGame();
+    MakeBot();
+    ASSERT_TRUE(Play(3.0f, [this] { return cc() != nullptr && bot->Route() != nullptr; }));
+    engine::Application::RaiseLowMemory();
+    ASSERT_TRUE(Play(5.0f, [] { return engine::AssetDatabase::Get().FindLoaded("CourseRoute") == nullptr; }))
+        << "the clean-up frees the route";
+    const int at = bot->WaypointIndex();
+    EXPECT_TRUE(Play(20.0f, [&] { return bot->WaypointIndex() >= at + 3; })) << bot->Activity();
+    EXPECT_NE(bot->Route(), nullptr);
 }
 
 }  // namespace

@@ -91,6 +91,11 @@ TEST_F(FlareDrawTest, DirtCoversTheScreenWhileASourceShines) {
     // 0.8 × 0.5 of white over black, everywhere.
     EXPECT_NEAR(Pixel(5, 5).r, 0.4f, 0.03f);
     EXPECT_NEAR(Pixel(W - 5, H - 5).r, 0.4f, 0.03f);
+    // Drawn as tiles, it has no seams: no line of pixels lit twice or left out.
+    int seams = 0;
+    for (int x = 0; x < W; ++x) seams += std::fabs(Pixel(x, H / 4).r - 0.4f) > 0.03f;
+    for (int y = 0; y < H; ++y) seams += std::fabs(Pixel(W / 4, y).r - 0.4f) > 0.03f;
+    EXPECT_EQ(seams, 0);
     go->transform->SetPosition({0, 0, -20});  // behind the camera
     DrawFor(90);
     EXPECT_LT(Pixel(5, 5).r, 0.02f);

@@ -8,6 +8,7 @@
 #include "engine/render/Screen.h"
 #include "game/rendering/LensFlareSun.h"
 #include "support/EngineFixture.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace engine;
@@ -173,7 +174,9 @@ TEST_F(LensFlareTest, DrawerPlacesOneQuadPerElementAndTheDirtFollowsTheTotal) {
     Frame();
     drawer->UpdateQuads();
     const LensFlareElementGroup& g = *drawer->Groups()[0];
-    ASSERT_EQ(g.PoolTakedList.size(), 3u) << "two elements and the dirt";
+    // The white atlas has dust everywhere: the dirt is all of its tiles.
+    constexpr int tiles = LensFlareElementGroup::DirtColumns * LensFlareElementGroup::DirtRows;
+    ASSERT_EQ(g.PoolTakedList.size(), 2u + tiles) << "two elements and the dirt's tiles";
     VirtualQuadAgent* glow = g.PoolTakedList[0].Get();
     VirtualQuadAgent* ring = g.PoolTakedList[1].Get();
     VirtualQuadAgent* dirt = g.PoolTakedList[2].Get();
@@ -194,13 +197,17 @@ TEST_F(LensFlareTest, DrawerPlacesOneQuadPerElementAndTheDirtFollowsTheTotal) {
     EXPECT_NEAR(ring->uvP1.y, 0.0f, 1e-5f);
     EXPECT_NEAR(ring->uvP4.x, 2.0f / 3, 1e-5f);
     EXPECT_NEAR(ring->uvP4.y, 1.0f, 1e-5f);
-    // Dirt: one frame of 1/60 s towards 0.5 × 0.8 at speed 6, over the whole near plane.
+    // Dirt: one frame of 1/60 s towards 0.5 × 0.8 at speed 6; its first tile is the top left
+    // of the near plane and of the dirt's image.
     EXPECT_NEAR(g.LensDirtyTotalExpectIntensity, 0.4f, 1e-5f);
     EXPECT_NEAR(g.LensDirtyTotalIntensity, 0.4f * 6 / 60, 1e-4f);
     EXPECT_NEAR(dirt->vertexColor.r, 0.04f * 3, 1e-4f);
-    EXPECT_NEAR(dirt->transform->LocalScale().x, drawer->NearPlaneSize().x, 1e-5f);
-    EXPECT_NEAR(cam->WorldToViewportPoint(dirt->transform->Position()).x, 0.5f, 1e-4f);
+    EXPECT_NEAR(dirt->transform->LocalScale().x, drawer->NearPlaneSize().x / LensFlareElementGroup::DirtColumns, 1e-5f);
+    const Vector3 dirtVp = cam->WorldToViewportPoint(dirt->transform->Position());
+    EXPECT_NEAR(dirtVp.x, 1.0f - 0.5f / LensFlareElementGroup::DirtColumns, 1e-4f) << "mirrored, as it faces the camera";
+    EXPECT_NEAR(dirtVp.y, 1.0f - 0.5f / LensFlareElementGroup::DirtRows, 1e-4f);
     EXPECT_NEAR(dirt->uvP1.x, 2.0f / 3, 1e-5f);
+    EXPECT_NEAR(dirt->uvP4.y, 1.0f, 1e-5f);
     ASSERT_NE(drawer->Commands(), nullptr);
     EXPECT_EQ(drawer->Commands()->Size(), 1u);
     const Mesh* mesh = g.Container->GetQuadBaker().Mesh();
@@ -211,15 +218,62 @@ TEST_F(LensFlareTest, DrawerPlacesOneQuadPerElementAndTheDirtFollowsTheTotal) {
     // Next frame the agents go back and their quads are blanked before new ones are taken.
     c->UnregistLensFlareData(c->DataList()[0]);
     drawer->UpdateQuads();
-    EXPECT_EQ(g.PoolTakedList.size(), 1u) << "only the dirt, fading";
-    EXPECT_EQ(ring->vertexColor.a, 0.0f);
-    EXPECT_EQ(ring->transform->LocalScale(), Vector3(0.0f));
+    EXPECT_EQ(g.PoolTakedList.size(), static_cast<size_t>(tiles)) << "only the dirt, fading";
+    // The ring's agent is blanked or taken again for a dirt tile: no quad keeps its look.
+    if (std::find_if(g.PoolTakedList.begin(), g.PoolTakedList.end(), [&](const auto& r) { return r.Get() == ring; }) ==
+        g.PoolTakedList.end()) {
+        EXPECT_EQ(ring->vertexColor.a, 0.0f);
+        EXPECT_EQ(ring->transform->LocalScale(), Vector3(0.0f));
+    }
+    for (const auto& r : g.PoolTakedList)
+        EXPECT_NEAR(r->transform->LocalScale().x, drawer->NearPlaneSize().x / LensFlareElementGroup::DirtColumns, 1e-5f);
     drawer->UpdateQuads();
     EXPECT_NEAR(g.LensDirtyTotalIntensity, 0.04f, 1e-5f) << "no time passed: no change";
     for (int i = 0; i < 200; ++i) Frame(), drawer->UpdateQuads();
     EXPECT_GT(g.LensDirtyTotalIntensity, 0.0f) << "the fade only nears 0";
     EXPECT_LT(g.LensDirtyTotalIntensity, 1e-6f);
     EXPECT_TRUE(g.PoolTakedList.empty()) << "an invisible dirt quad is not drawn";
+}
+
+// Only the tiles of the dirt's image that hold dust are drawn (with a texel round each, for
+// the filtering at their edges): clear glass costs no blending.
+TEST_F(LensFlareTest, TheDirtIsDrawnAsTheTilesOfItsImageThatHoldDust) {
+    FlareAtlas a(0, {"Glow", "Dirt"}, "Dirt");
+    constexpr int cols = LensFlareElementGroup::DirtColumns, rows = LensFlareElementGroup::DirtRows;
+    // 4 x 4 texels a tile over the dirt's half of the atlas, black but for one speck at
+    // the dirt's tile (col 5, row 2) counted from the top.
+    const int w = 2 * cols * 4, h = rows * 4;
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 4, 0);
+    const int sx = w / 2 + 5 * 4 + 1, sy = h - 1 - (2 * 4 + 1);  // pixels run bottom row first
+    for (int c = 0; c < 4; ++c) px[(static_cast<size_t>(sy) * w + sx) * 4 + c] = 255;
+    a.atlas->SetPixels(w, h, px);
+    auto* c = MakeDrawController({a.config.get()});
+    AddRecord(c, 0, {0.5f, 0.5f, 5});
+    Frame();
+    LensFlareDrawer* drawer = c->Drawer();
+    drawer->UpdateQuads();
+    const LensFlareElementGroup& g = *drawer->Groups()[0];
+    EXPECT_EQ(g.DirtTiles, std::vector<int>{2 * cols + 5});
+    ASSERT_EQ(g.PoolTakedList.size(), 2u) << "the glow and one dirt tile";
+    VirtualQuadAgent* tile = g.PoolTakedList[1].Get();
+    const Vector3 vp = cam->WorldToViewportPoint(tile->transform->Position());
+    EXPECT_NEAR(vp.x, 1.0f - 5.5f / cols, 1e-4f);
+    EXPECT_NEAR(vp.y, 1.0f - 2.5f / rows, 1e-4f);
+    EXPECT_NEAR(tile->transform->LocalScale().y, drawer->NearPlaneSize().y / rows, 1e-5f);
+    EXPECT_NEAR(tile->uvP1.x, 0.5f + 0.5f * 5 / cols, 1e-5f);
+    EXPECT_NEAR(tile->uvP4.y, 1.0f - 2.0f / rows, 1e-5f);
+
+    // Dust at a tile's edge also lights its neighbour, whose filtering reaches it.
+    Object::DestroyImmediate(c->gameObject);
+    px.assign(px.size(), 0);
+    const int ex = w / 2 + 5 * 4 + 3;  // the last texel column of tile 5
+    for (int k = 0; k < 4; ++k) px[(static_cast<size_t>(sy) * w + ex) * 4 + k] = 255;
+    a.atlas->SetPixels(w, h, px);
+    c = MakeDrawController({a.config.get()});
+    AddRecord(c, 0, {0.5f, 0.5f, 5});
+    Frame();
+    c->Drawer()->UpdateQuads();
+    EXPECT_EQ(c->Drawer()->Groups()[0]->DirtTiles, (std::vector<int>{2 * cols + 5, 2 * cols + 6}));
 }
 
 TEST_F(LensFlareTest, EachAtlasIsOneDrawWhateverTheSources) {
@@ -332,8 +386,9 @@ TEST_F(LensFlareTest, NearPlaneFollowsResizesAndFieldOfView) {
     c->Drawer()->UpdateQuads();
     EXPECT_NEAR(c->Drawer()->NearPlaneSize().x, 2 * 0.4f, 1e-4f);
     const auto& g = *c->Drawer()->Groups()[0];
-    ASSERT_EQ(g.PoolTakedList.size(), 1u);
-    EXPECT_NEAR(g.PoolTakedList[0]->transform->LocalScale().x, 0.8f, 1e-4f) << "the dirt covers the new view";
+    ASSERT_FALSE(g.PoolTakedList.empty());
+    EXPECT_NEAR(g.PoolTakedList[0]->transform->LocalScale().x, 0.8f / LensFlareElementGroup::DirtColumns, 1e-4f)
+        << "the dirt covers the new view";
 }
 
 TEST_F(LensFlareTest, HookSitsOnTheCameraWhileCallbacksAreRegistered) {
