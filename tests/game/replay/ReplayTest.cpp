@@ -43,6 +43,15 @@ GameRun Game(const std::string& args) {
     return r;
 }
 
+// A replay without --data-dir plays in a temporary folder it names; the test clears it.
+void RemoveTemporaryFolder(const std::string& out) {
+    const std::string mark = "Replay: playing in ";
+    const size_t at = out.find(mark);
+    if (at == std::string::npos) return;
+    const std::string dir = out.substr(at + mark.size(), out.find('\n', at) - at - mark.size());
+    if (dir.find("skyclimb-replay-") != std::string::npos) fs::remove_all(dir);
+}
+
 fs::path Fresh(const std::string& name) {
     const fs::path dir = fs::path(SKYCLIMB_TEST_BINARY_DIR) / "replay" / name;
     fs::remove_all(dir);
@@ -152,6 +161,7 @@ TEST(Replay, LastThreeRunsAreKeptAndEachPlaysBack) {
     EXPECT_EQ(replay.rc, 0) << replay.out;
     EXPECT_NE(replay.out.find("Replay: playing in "), std::string::npos) << replay.out;
     EXPECT_NE(replay.out.find("the store at the end is the recorded one"), std::string::npos) << replay.out;
+    RemoveTemporaryFolder(replay.out);
 }
 
 TEST(Replay, CrashReportNamesTheReplayOfTheCrashedRun) {
@@ -203,6 +213,7 @@ TEST(Replay, CrashReportNamesTheReplayOfTheCrashedRun) {
     const GameRun r = Game("--headless --replay " + replay);
     EXPECT_EQ(r.rc, 0) << r.out;
     EXPECT_NE(r.out.find("without its end"), std::string::npos) << r.out;
+    RemoveTemporaryFolder(r.out);
     // The next start names the replay with the report; three runs later it is still there.
     const GameRun next = Game("--headless --play --seconds 6 --data-dir " + data.string());
     EXPECT_NE(next.out.find("skyclimb --replay " + replay + " plays it again"), std::string::npos) << next.out;
