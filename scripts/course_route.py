@@ -259,7 +259,11 @@ def build_route(pieces, objects):
                       None)
         if ladder:
             foot, facing, top_exit = ladder
-            stand = (foot[0] - facing[0] * LADDER_STANDOFF, a.top, foot[2] - facing[1] * LADDER_STANDOFF)
+            # Back from the foot, but on the piece: a narrow piece takes a shorter stand-off.
+            off = LADDER_STANDOFF
+            while off > 0.45 and not contains(a, foot[0] - facing[0] * off, foot[2] - facing[1] * off, -0.3):
+                off -= 0.05
+            stand = (foot[0] - facing[0] * off, a.top, foot[2] - facing[1] * off)
             waypoints.append(waypoint("Climb", b, top_exit, start=stand))
             here = (top_exit[0], b.top, top_exit[2])
             continue
