@@ -17,7 +17,8 @@ from make_course import milestone_ids, r3
 PRESETS = ["Day", "Mid", "Night", "Sunny", "Rain", "Snow", "Windy"]
 # Maximum draw distance of each layer (m), round the camera.
 LAYER_DISTANCES = [("Default", 140), ("Ground", 160), ("Ladder", 90), ("Player", 120),
-                   ("IgnoreLayer", 70), ("TransparentFX", 35), ("Water", 120), ("Pipe", 90)]
+                   ("IgnoreLayer", 70), ("TransparentFX", 35), ("Water", 400), ("Pipe", 90)]
+# (the "Water" layer holds the distant scenery: drawn out to the far plane)
 
 
 def walk(objs):

@@ -323,7 +323,7 @@ def lift(layout, landing):
              "size": r3((CABIN - 0.2, CABIN_HEAD + 0.2, CABIN - 0.2))},
             {"type": "Lift", "target": f"{oid}_Target", "rb": oid, "col": oid, "particleObject": f"{oid}/Marker",
              "btnsToEnable": ["LiftButton"], "btnsToDisable": ["JumpBtn", "HUD/GameplayPanel/Joystick"]}],
-        "children": [box("Floor", (0, -0.15, 0), (CABIN, 0.3, CABIN), "LiftSteel"),
+        "children": [box("Floor", (0, -0.15, 0), (CABIN, 0.3, CABIN), "TowerMetal"),
                      box("Roof", (0, CABIN_HEAD + 0.06, 0), (CABIN, 0.12, CABIN), "LiftSteel", collider=False),
                      {"name": "Marker", "transform": {"position": [0, 0.03, 0], "scale": [1.5, 0.03, 1.5]},
                       "components": [{"type": "MeshFilter", "mesh": "@Cylinder"},
@@ -333,7 +333,7 @@ def lift(layout, landing):
     # The tall wall the cabin rides up: under the landing, down to the level it leaves from,
     # with a guide beam each side of the shaft.
     wall_h = b.bottom() - (a.top - 0.6)
-    wall = box(f"{oid}_Wall", (b.x, a.top - 0.6 + wall_h / 2, b.z), (b.size[0] - 0.1, wall_h, b.size[2] - 0.1), "Brick",
+    wall = box(f"{oid}_Wall", (b.x, a.top - 0.6 + wall_h / 2, b.z), (b.size[0] - 0.1, wall_h, b.size[2] - 0.1), "TowerBrick",
                rot=(0, b.yaw, 0), layer="Ground")
     wall["id"] = f"{oid}_Wall"
     for u in (-1, 1):
@@ -403,7 +403,7 @@ def lever(layout, landing):
                      box("Knob", (0.55, 0.98, 0.28), (0.16, 0.16, 0.16), "HammerRed", collider=False)]}
     bridge = {"id": f"Bridge_{landing}", "name": f"Bridge_{landing}",
               "transform": {"position": r3(hinge), "rotation": [-90, 90, 0]},
-              "children": [box("Deck", (0, 0, length / 2), (BRIDGE_WIDTH, 0.15, length), "Wood"),
+              "children": [box("Deck", (0, 0, length / 2), (BRIDGE_WIDTH, 0.15, length), "TowerWood"),
                            box("Edge0", (-BRIDGE_WIDTH / 2 + 0.05, 0.1, length / 2), (0.1, 0.08, length), "GateWood",
                                collider=False),
                            box("Edge1", (BRIDGE_WIDTH / 2 - 0.05, 0.1, length / 2), (0.1, 0.08, length), "GateWood",

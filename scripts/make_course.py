@@ -39,8 +39,12 @@ import make_ui
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "assets", "scenes", "game.scene.json")
 
-PLATFORM_MATERIALS = ["StoneA", "StoneB", "StoneC"]
-TOP_TRIM = "PlatformTop"  # a light band over every block's top face: tops read apart from sides
+# Textured materials of scripts/make_tower_textures.py.
+PLATFORM_MATERIALS = ["TowerStoneA", "TowerStoneB", "TowerStoneC"]
+TOP_TRIM = "TowerTop"  # a light panel over every block's top face: tops read apart from sides
+WALL_MATERIAL = "TowerBrick"
+MILESTONE_MATERIAL = "TowerMarble"
+HAZARD_MATERIAL = "TowerPanelBlue"  # the platforms of hazards and the gate: painted panels
 TRIM_DEPTH = 0.08
 MAX_SHARE = 0.8  # of the reach a move not marked hard may need
 RUN_UP_MAX = 3.0  # the run-up a player takes before an ordinary hop
@@ -214,18 +218,19 @@ def build_course(moves=None):
                 step += 1
         elif w in HAZARD_WALKS:
             name = numbered(HAZARD_WALKS[w])
-            t.hazards[name] = c.next(name, 1.0, 0.0, HAZARD_PLATFORM, turn=o.get("turn", 28))
+            t.hazards[name] = c.next(name, 1.0, 0.0, HAZARD_PLATFORM, turn=o.get("turn", 28), material=HAZARD_MATERIAL)
         elif w == "moving-platform":
             c.next(f"Ride{nth('Ride')}Landing", o.get("gap", RIDE_GAP), 0.0, RIDE_LANDING,
                    turn=o.get("turn", 28), move="ride")
         elif w == "gate":
-            t.gates.append(c.next(numbered("GateWalk"), 1.0, 0.0, GATE_PLATFORM, turn=facing(GATE_YAW)))
+            t.gates.append(c.next(numbered("GateWalk"), 1.0, 0.0, GATE_PLATFORM, turn=facing(GATE_YAW),
+                                  material=HAZARD_MATERIAL))
         elif w == "ladder":
             h = m.args["height"]
             if h < 2.0:
                 fail(m, "a ladder climbs at least 2 m")
             t.walls.append(c.next(numbered("LadderWall"), o.get("gap", -0.8), h, (3.0, h, o.get("length", 9.0)),
-                                  turn=o.get("turn", 20), material="Brick", move="ladder"))
+                                  turn=o.get("turn", 20), material=WALL_MATERIAL, move="ladder"))
         elif w == "falling-block":
             t.falling.append(t.walls[-1])
         elif w == "running-gap":
@@ -257,7 +262,7 @@ def build_course(moves=None):
                 fail(m, "a lift rises at least 2 m")
             name = o.get("name", f"Milestone{n}Platform")
             p = c.next(name, o.get("gap", LIFT_GAP if lift else 1.0), rise, o.get("size", (4.5, 0.8, 4.5)),
-                       turn=o.get("turn", 28), material="Marble", move="lift" if lift else "hop")
+                       turn=o.get("turn", 28), material=MILESTONE_MATERIAL, move="lift" if lift else "hop")
             t.milestones.append((n, p, o.get("clue"), o.get("weather", "Sunny")))
             stretch, step = n + 1, 0
         elif w == "checkpoint":
@@ -380,7 +385,7 @@ def foot_stairs(start):
             out = start.size[0] / 2 + (n - i) * 0.7 - 0.35  # outer steps are lower
             size = (6.0, top, 0.7) if side == "Back" else (0.7, top, 6.0)
             x, z = start.x + ax * out, start.z + az * out
-            steps.append(Piece(f"StartStairs{side}{i}", x, top, z, 0.0, size, "Wood"))
+            steps.append(Piece(f"StartStairs{side}{i}", x, top, z, 0.0, size, "TowerWood"))
     return steps
 
 
@@ -481,13 +486,13 @@ def ladder_objects(m1, wall, lid="Ladder", body_id="LadderBody"):
                       "transform": {"position": r3([0, (i * 0.4 - height / 2) / height, -0.6]),
                                     "scale": r3([0.8 / 0.9, 0.05 / height, 0.6])},
                       "components": [{"type": "MeshFilter", "mesh": "@Cube"},
-                                     {"type": "MeshRenderer", "materials": ["@Wood"]},
+                                     {"type": "MeshRenderer", "materials": ["@TowerWood"]},
                                      {"type": "BoxCollider", "isTrigger": True}]})
     body = {"id": body_id, "name": body_id, "layer": "Ladder",
             "transform": {"position": r3((fx - d[0] * 0.05, base_y + height / 2, fz - d[1] * 0.05)),
                           "rotation": r3([0, wall.yaw, 0]), "scale": r3([0.9, height, 0.1])},
             "components": [{"type": "MeshFilter", "mesh": "@Cube"},
-                           {"type": "MeshRenderer", "materials": ["@Wood"]},
+                           {"type": "MeshRenderer", "materials": ["@TowerWood"]},
                            {"type": "BoxCollider"}],
             "children": rungs}
     return ladder, body
@@ -505,7 +510,7 @@ def ledge_object(p, lid="DropLedge"):
     length = 3.0
     off = p.size[0] / 2 + length / 2 - 0.1
     cx, cz = p.x + outward[0] * off, p.z + outward[1] * off
-    obj = mesh_box(lid, (cx, p.top - 0.2, cz), p.yaw, (length, 0.4, 1.4), "Brick")
+    obj = mesh_box(lid, (cx, p.top - 0.2, cz), p.yaw, (length, 0.4, 1.4), WALL_MATERIAL)
     obj["id"] = lid
     end = (p.x + outward[0] * (off + length / 2), p.z + outward[1] * (off + length / 2))
     return obj, end, outward
@@ -603,6 +608,46 @@ def check_walls(pieces, walls):
                     for dx in (-1, 0, 1) for dz in (-1, 0, 1))
             if overlap:
                 raise SystemExit(f"make_course: {q.name} runs into the wall {wall.name}")
+
+
+SKYLINE_LAYER = "Water"  # a layer of its own, drawn out to the far plane (course_environment.py)
+
+
+def skyline(pieces):
+    """Distant scenery round the tower, drawn only (no colliders): a plain out to the
+    horizon, a ring of ridges and hills, and a few far-off spires. The fog turns it into
+    hazy shapes against the sky."""
+    cx = sum(p.x for p in pieces) / len(pieces)
+    cz = sum(p.z for p in pieces) / len(pieces)
+    rnd = __import__("random").Random(7)
+    kids = [mesh_box("FarPlain", (cx, -0.9, cz), 0, (900, 1.0, 900), "Grass", layer=SKYLINE_LAYER, collider=False)]
+    n = 16
+    for i in range(n):
+        a = 2 * math.pi * (i + rnd.uniform(-0.25, 0.25)) / n
+        r = rnd.uniform(175, 230)
+        x, z = cx + math.cos(a) * r, cz + math.sin(a) * r
+        h = rnd.uniform(45, 95)
+        w = rnd.uniform(60, 110)
+        # A cube stood on its edge across the view: a ridge whose peak rises h above the plain.
+        kids.append(mesh_box(f"Ridge{i:02d}", (x, 0.0, z), 0, (h * 1.414, h * 1.414, w), "TowerFar",
+                             layer=SKYLINE_LAYER, collider=False))
+        kids[-1]["transform"]["rotation"] = r3([0, math.degrees(-a) + 90, 45])
+        if i % 2 == 0:
+            hx, hz = cx + math.cos(a + 0.2) * (r - 40), cz + math.sin(a + 0.2) * (r - 40)
+            hill = mesh_box(f"Hill{i:02d}", (hx, -4.0, hz), 0, (70, 24, 70), "Grass", layer=SKYLINE_LAYER,
+                            collider=False)
+            hill["components"][0]["mesh"] = "@Sphere"
+            kids.append(hill)
+    for i in range(5):
+        a = 2 * math.pi * (i + 0.5) / 5 + 0.3
+        r = rnd.uniform(140, 170)
+        x, z = cx + math.cos(a) * r, cz + math.sin(a) * r
+        h = rnd.uniform(70, 140)
+        spire = mesh_box(f"Spire{i}", (x, h / 2, z), 0, (rnd.uniform(8, 14), h / 2, rnd.uniform(8, 14)), "TowerFar",
+                         layer=SKYLINE_LAYER, collider=False)
+        spire["components"][0]["mesh"] = "@Cylinder"
+        kids.append(spire)
+    return {"id": "Skyline", "name": "Skyline", "children": kids}
 
 
 def start_beacon(start):
@@ -744,6 +789,7 @@ def build_scene():
 
     # Ground and markers.
     objs.append(mesh_box("Ground", (0, -0.5, 0), 0, (160, 1, 160), "Grass", extra={"id": "Ground"}))
+    objs.append(skyline(pieces))
     objs.append({"id": "GroundHeight", "transform": {"position": [0, 0, 0]}})
     objs.append({"id": "MaximumHeight", "transform": {"position": r3((top.x, top.top, top.z))}})
 
