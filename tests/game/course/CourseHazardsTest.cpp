@@ -225,25 +225,29 @@ TEST_F(CourseHazardsTest, TheClueMilestonesAndTheLast) {
     EXPECT_EQ(last->MilestoneCount, 10);
 }
 
-TEST_F(CourseHazardsTest, TheBallTossThrowsIntoItsBasketBesideTheRoute) {
+TEST_F(CourseHazardsTest, TheBallTossesThrowIntoTheirBasketsBesideTheRoute) {
     auto tosses = engine->FindObjectsOfType<Projectile>();
-    ASSERT_EQ(tosses.size(), 1u);
-    Projectile* p = tosses[0];
-    ASSERT_TRUE(p->startPosition && p->target);
-    float speed, angle, time;
-    ASSERT_TRUE(p->CurrentArc(speed, angle, time));
-    EXPECT_NEAR(p->initialVelocity, speed, 0.01f * speed) << "the ball misses its basket";
-    EXPECT_EQ(p->GetComponent<Collider>(), nullptr) << "the ball should not hit anyone";
-    // Both ends stand on the ground, not over the course.
-    for (Transform* end : {p->startPosition.Get(), p->target.Get()}) {
-        RaycastHit hit;
-        ASSERT_TRUE(Physics::Raycast(end->Position() + Vector3(0, 20, 0), Vector3(0, -1, 0), hit, 40.0f));
-        EXPECT_EQ(hit.collider->gameObject->name, "Ground");
-    }
-    // It stands beside the start, where play begins.
+    ASSERT_GE(tosses.size(), 2u);  // beside the start, and one more on the grass (assets/data/tower.txt)
     const Vector3 start = gc->spawnPointFirstTime->Position();
-    EXPECT_LT(glm::length(Vector3(p->startPosition->Position().x - start.x, 0, p->startPosition->Position().z - start.z)),
-              12.0f);
+    float nearest = 1e9f;
+    for (Projectile* p : tosses) {
+        SCOPED_TRACE(p->gameObject->name);
+        ASSERT_TRUE(p->startPosition && p->target);
+        float speed, angle, time;
+        ASSERT_TRUE(p->CurrentArc(speed, angle, time));
+        EXPECT_NEAR(p->initialVelocity, speed, 0.01f * speed) << "the ball misses its basket";
+        EXPECT_EQ(p->GetComponent<Collider>(), nullptr) << "the ball should not hit anyone";
+        // Both ends stand on the ground, not over the course.
+        for (Transform* end : {p->startPosition.Get(), p->target.Get()}) {
+            RaycastHit hit;
+            ASSERT_TRUE(Physics::Raycast(end->Position() + Vector3(0, 20, 0), Vector3(0, -1, 0), hit, 40.0f));
+            EXPECT_EQ(hit.collider->gameObject->name, "Ground");
+        }
+        const Vector3 at = p->startPosition->Position();
+        nearest = std::min(nearest, glm::length(Vector3(at.x - start.x, 0, at.z - start.z)));
+    }
+    // One stands beside the start, where play begins.
+    EXPECT_LT(nearest, 12.0f);
 }
 
 // On each hazard's platform: a player waiting on the near side lives through whole

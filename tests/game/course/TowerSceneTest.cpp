@@ -20,6 +20,7 @@
 #include "game/mechanics/PipeShaker.h"
 #include "game/mechanics/Powerup.h"
 #include "game/mechanics/PressureStoneHandler.h"
+#include "game/mechanics/Projectile.h"
 #include "game/mechanics/SpikeControls.h"
 #include "game/ui/UIController.h"
 
@@ -86,6 +87,7 @@ TEST_F(TowerTest, EveryHazardAndMechanicStandsTwice) {
         {"zipline", Count<ZiplineAnchorPoints>()},
         {"ladder", Count<Ladder>()},
         {"jetpack point", Count<HeldToCheckPoint>()},
+        {"ball toss", Count<Projectile>()},
     };
     for (const auto& [what, n] : counts) EXPECT_GE(n, 2u) << what;
     // The gate's opened state is one stored flag: one gate pair on the tower.
