@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The weather and look of the course, added to the scene make_course.py writes:
 
-- the stretches' weathers on the milestone checkpoints: sunny start, rain from milestone 1,
-  snow from milestone 2, and wind from half-way up the last stretch (a weather zone there;
-  milestone 3 carries it too);
+- the stretches' weathers on the milestone checkpoints, as the tower's description
+  (assets/data/tower.txt) gives them on its milestone lines, and a weather zone where a
+  "weather" line stands (the weather from that piece on);
 - the weather effects (rain streaks with splashes, snow flakes, wind-blown leaves and dust,
   and the light forms of rain and snow) on a rig that follows the player;
 - the volumes at the ladder that switch the rain to its light form while climbing and back;
@@ -12,14 +12,13 @@
 
 make_course.py calls place(layout, objs) when this file is there.
 """
-from make_course import r3
+from make_course import milestone_ids, r3
 
-WEATHER_OF_MILESTONE = {"StartCheckPoint": "Sunny", "CheckPoint1": "Rain", "CheckPoint2": "Snow",
-                        "CheckPoint3": "Windy"}
 PRESETS = ["Day", "Mid", "Night", "Sunny", "Rain", "Snow", "Windy"]
 # Maximum draw distance of each layer (m), round the camera.
 LAYER_DISTANCES = [("Default", 140), ("Ground", 160), ("Ladder", 90), ("Player", 120),
-                   ("IgnoreLayer", 70), ("TransparentFX", 35), ("Water", 120), ("Pipe", 90)]
+                   ("IgnoreLayer", 70), ("TransparentFX", 35), ("Water", 400), ("Pipe", 90)]
+# (the "Water" layer holds the distant scenery: drawn out to the far plane)
 
 
 def walk(objs):
@@ -101,11 +100,12 @@ def trigger(name, pos, size, comps, yaw=0):
 
 def place(layout, objs):
     # The stretches' weathers.
+    weather_of = {m[1]: m[5] for m in milestone_ids(layout.tower)}
     for o in walk(objs):
-        if o.get("id") in WEATHER_OF_MILESTONE:
+        if o.get("id") in weather_of:
             for c in o.get("components", []):
                 if c.get("type") == "CheckPoint":
-                    c["weather"] = WEATHER_OF_MILESTONE[o["id"]]
+                    c["weather"] = weather_of[o["id"]]
     # The checkpoints' glow rings are effects: drawn up to the effects' distance, so the
     # rings further up appear as the player nears them.
     for o in walk(objs):
@@ -136,18 +136,24 @@ def place(layout, objs):
         {"type": "EnviromentManager", "mDirectionalLight": "LightGameplay",
          "mEnviromentPresets": [f"@{p}" for p in PRESETS]}]})
 
-    # Wind from half-way up the last stretch.
-    mid = layout.steps3[8]
-    objs.append(trigger("WindZone", (mid.x, mid.top, mid.z), (3.2, 2.4, 3.2),
-                        [{"type": "WeatherZone", "weather": "Windy"}], mid.yaw))
+    # The weather zones of the description ("WindZone" for the first windy one).
+    named = set()
+    for k, (p, weather) in enumerate(layout.tower.zones):
+        zid = f"{'Wind' if weather == 'Windy' else weather}Zone"
+        zid = zid if zid not in named else f"{zid}{k + 1}"
+        named.add(zid)
+        objs.append(trigger(zid, (p.x, p.top, p.z), (3.2, 2.4, 3.2),
+                            [{"type": "WeatherZone", "weather": weather}], p.yaw))
 
-    # Climbing the ladder, the rain thins to its light form; on top of the wall it is full again.
-    wall = layout.wall
-    ladder = by_id(objs, "Ladder")["transform"]["position"]
-    objs.append(trigger("LadderShelter", (ladder[0], ladder[1] + 2.5, ladder[2]), (1.8, 3.0, 1.6),
-                        [{"type": "WeatherHandler", "WeatherCheck": False}], wall.yaw))
-    objs.append(trigger("WallTopWeather", (wall.x, wall.top, wall.z), (wall.size[0] - 0.4, 2.0, wall.size[2] - 0.4),
-                        [{"type": "WeatherHandler", "WeatherCheck": True}], wall.yaw))
+    # Climbing a ladder, the rain thins to its light form; on top of the wall it is full again.
+    for k, wall in enumerate(layout.walls):
+        sfx = "" if k == 0 else str(k + 1)
+        ladder = by_id(objs, f"Ladder{sfx}")["transform"]["position"]
+        objs.append(trigger(f"LadderShelter{sfx}", (ladder[0], ladder[1] + 2.5, ladder[2]), (1.8, 3.0, 1.6),
+                            [{"type": "WeatherHandler", "WeatherCheck": False}], wall.yaw))
+        objs.append(trigger(f"WallTopWeather{sfx}", (wall.x, wall.top, wall.z),
+                            (wall.size[0] - 0.4, 2.0, wall.size[2] - 0.4),
+                            [{"type": "WeatherHandler", "WeatherCheck": True}], wall.yaw))
 
     # Per-layer draw distances on the player camera.
     cam = by_id(objs, "MainCamera")

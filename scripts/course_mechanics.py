@@ -150,8 +150,11 @@ def mover(layout, landing):
 
 # ---------------------------------------------------------------- the gate
 
-def gate(layout):
-    p = layout.by_name("GateWalk")
+def gate(layout, name="GateWalk"):
+    """The gate on the piece `name`; the first gate's objects are "Gate", "GateStone", ...,
+    the n-th's carry n after the name ("Gate2", "GateStone2", ...)."""
+    p = layout.by_name(name)
+    n = name[len("GateWalk"):]
     right, forward = axes(p)
     w, length = p.size[0], p.size[2]
     hinge = w / 2 - 0.2
@@ -175,7 +178,7 @@ def gate(layout):
     right_w, _ = wing_obj("RightGate", 1)
     pillars = [box(f"Pillar{i}", (s * (hinge + 0.12), 1.6, gate_z), (0.24, 3.2, 0.4), "Brick") for i, s in ((0, -1), (1, 1))]
     arch = box("Arch", (0, 3.3, gate_z), (w, 0.3, 0.45), "Brick", collider=False)
-    blocker = {"id": "GateBlocker", "name": "GateBlocker",
+    blocker = {"id": "GateBlocker" + n, "name": "GateBlocker",
                "transform": {"position": r3((0, 1.6, gate_z)), "scale": r3((w + 0.6, 3.2, 0.4))},
                "components": [{"type": "BoxCollider"}]}
     chains = [box(f"Chain{i}", (0, y, gate_z - 0.15), (2 * hinge - 0.2, 0.06, 0.06), "ChainIron", collider=False,
@@ -186,30 +189,30 @@ def gate(layout):
                            {"type": "GateIndicator"}, {"type": "MessageTrigger"}],
             "children": [box("Post", (0, 0.6, 0), (0.12, 1.2, 0.12), "Wood", collider=False),
                          box("Board", (0, 1.25, 0), (0.8, 0.45, 0.06), "StonePlate", collider=False)]}
-    message = {"id": "GateMessage", "name": "GateMessage",
+    message = {"id": "GateMessage" + n, "name": "GateMessage",
                "transform": {"position": [0, 0, 0]},
                "components": [{"type": "BoxCollider", "isTrigger": True, "center": r3((0, 1.0, gate_z - 0.55)),
                                "size": r3((w, 2.0, 0.8))},
                               {"type": "LockedChain"}],
                "children": chains + [lock, sign]}
     stone_obj = box("GateStone", (stone[0], 0.06, stone[1]), (1.0, 0.12, 1.0), "StonePlate", collider=False)
-    stone_obj["id"] = "GateStone"
-    effect = {"id": "GateStoneGlow", "name": "StoneGlow",
+    stone_obj["id"] = "GateStone" + n
+    effect = {"id": "GateStoneGlow" + n, "name": "StoneGlow",
               "transform": {"position": r3((stone[0], 0.14, stone[1])), "scale": [1.3, 0.02, 1.3]},
               "components": [{"type": "MeshFilter", "mesh": "@Cylinder"},
                              {"type": "MeshRenderer", "materials": ["@StoneGlow"]}]}
-    cam = {"id": "GateCamera", "name": "GateCamera", "active": False,
+    cam = {"id": "GateCamera" + n, "name": "GateCamera", "active": False,
            "transform": {"position": r3((0.0, 3.4, gate_z + 7.5)), "rotation": [14, 180, 0]},
            "components": [{"type": "Camera", "fieldOfView": 55, "nearClipPlane": 0.1, "farClipPlane": 300,
                            "clearFlags": "Skybox"}]}
-    root = {"id": "Gate", "name": "Gate",
+    root = {"id": "Gate" + n, "name": "Gate" + n,
             "transform": {"position": r3((p.x, p.top, p.z)), "rotation": r3([0, p.yaw, 0])},
             "components": [
                 {"type": "BoxCollider", "isTrigger": True, "center": r3((stone[0], 0.6, stone[1])), "size": [1.1, 1.2, 1.1]},
-                {"type": "PressureStoneHandler", "y_value": -0.03, "pressureStone": "GateStone",
-                 "GateCamera": "GateCamera", "leftGate": "Gate/LeftGate", "rightGate": "Gate/RightGate",
-                 "itemToDisableAfterAnimation": ["GateBlocker"], "Effect": "GateStoneGlow",
-                 "gateMessageObject": "GateMessage"}],
+                {"type": "PressureStoneHandler", "y_value": -0.03, "pressureStone": "GateStone" + n,
+                 "GateCamera": "GateCamera" + n, "leftGate": f"Gate{n}/LeftGate", "rightGate": f"Gate{n}/RightGate",
+                 "itemToDisableAfterAnimation": ["GateBlocker" + n], "Effect": "GateStoneGlow" + n,
+                 "gateMessageObject": "GateMessage" + n}],
             "children": [stone_obj, effect, left, right_w, arch, blocker, message, cam] + pillars}
     # The wings' closed poses are world yaws: the gate's own yaw, and half a turn more for the
     # right wing (which points the other way); open is world yaw 90 for both.
@@ -220,7 +223,7 @@ def gate(layout):
 
 # ---------------------------------------------------------------- the zipline
 
-def zipline(layout, landing):
+def zipline(layout, landing, first=True):
     a, b = pair(layout, landing)
     d = unit(b.x - a.x, b.z - a.z)
     s = (a.x + d[0] * (exit_along(a, d) - ZIP_START_IN), a.top + 0.05, a.z + d[1] * (exit_along(a, d) - ZIP_START_IN))
@@ -275,6 +278,11 @@ def zipline(layout, landing):
             o["active"] = False
         return o
 
+    if not first:
+        # One handle rides with whoever is on a line (the first line's); the others keep a
+        # resting handle of their own to show where to grab.
+        frame["children"].append(handle("Resting", (s[0], s[1] + HANDLE_UP, s[2]), True))
+        return [volume, start, end, frame]
     handles = {"id": "ZiplineHandles", "name": "ZiplineHandles",
                "components": [{"type": "ZiplineHandler", "ziplineHandler": "ZiplineHandles/Handle",
                                "dummyZiplineHandler": "ZiplineHandles/Dummy"}],
@@ -315,7 +323,7 @@ def lift(layout, landing):
              "size": r3((CABIN - 0.2, CABIN_HEAD + 0.2, CABIN - 0.2))},
             {"type": "Lift", "target": f"{oid}_Target", "rb": oid, "col": oid, "particleObject": f"{oid}/Marker",
              "btnsToEnable": ["LiftButton"], "btnsToDisable": ["JumpBtn", "HUD/GameplayPanel/Joystick"]}],
-        "children": [box("Floor", (0, -0.15, 0), (CABIN, 0.3, CABIN), "LiftSteel"),
+        "children": [box("Floor", (0, -0.15, 0), (CABIN, 0.3, CABIN), "TowerMetal"),
                      box("Roof", (0, CABIN_HEAD + 0.06, 0), (CABIN, 0.12, CABIN), "LiftSteel", collider=False),
                      {"name": "Marker", "transform": {"position": [0, 0.03, 0], "scale": [1.5, 0.03, 1.5]},
                       "components": [{"type": "MeshFilter", "mesh": "@Cylinder"},
@@ -325,7 +333,7 @@ def lift(layout, landing):
     # The tall wall the cabin rides up: under the landing, down to the level it leaves from,
     # with a guide beam each side of the shaft.
     wall_h = b.bottom() - (a.top - 0.6)
-    wall = box(f"{oid}_Wall", (b.x, a.top - 0.6 + wall_h / 2, b.z), (b.size[0] - 0.1, wall_h, b.size[2] - 0.1), "Brick",
+    wall = box(f"{oid}_Wall", (b.x, a.top - 0.6 + wall_h / 2, b.z), (b.size[0] - 0.1, wall_h, b.size[2] - 0.1), "TowerBrick",
                rot=(0, b.yaw, 0), layer="Ground")
     wall["id"] = f"{oid}_Wall"
     for u in (-1, 1):
@@ -395,7 +403,7 @@ def lever(layout, landing):
                      box("Knob", (0.55, 0.98, 0.28), (0.16, 0.16, 0.16), "HammerRed", collider=False)]}
     bridge = {"id": f"Bridge_{landing}", "name": f"Bridge_{landing}",
               "transform": {"position": r3(hinge), "rotation": [-90, 90, 0]},
-              "children": [box("Deck", (0, 0, length / 2), (BRIDGE_WIDTH, 0.15, length), "Wood"),
+              "children": [box("Deck", (0, 0, length / 2), (BRIDGE_WIDTH, 0.15, length), "TowerWood"),
                            box("Edge0", (-BRIDGE_WIDTH / 2 + 0.05, 0.1, length / 2), (0.1, 0.08, length), "GateWood",
                                collider=False),
                            box("Edge1", (BRIDGE_WIDTH / 2 - 0.05, 0.1, length / 2), (0.1, 0.08, length), "GateWood",
@@ -415,11 +423,12 @@ def place(layout, objs):
         elif move == "lift":
             kids += lift(layout, name)
         elif move == "zipline":
-            kids += zipline(layout, name)
+            kids += zipline(layout, name, first=not find(kids, "ZiplineHandles"))
         elif move == "lever":
             kids += lever(layout, name)
-    if any(p.name == "GateWalk" for p in layout.pieces):
-        kids += gate(layout)
+    for p in layout.pieces:
+        if p.name.startswith("GateWalk"):
+            kids += gate(layout, p.name)
     for p in layout.pieces:
         if p.name.startswith("Pipe"):
             kids += pipe(layout, objs, p.name)

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Places the power-ups on the course (make_course.py calls place(layout, objs)):
 
-- jetpack points: three per milestone, on platforms further up its stretch, each with the
+- jetpack points: on platforms further up each milestone's stretch, each with the
   small trigger that moves the jetpack's destination on when the player gets there (and a
   faint ring that goes with it); the power-up controller lists them per milestone;
-- pick-ups: a jetpack on the start platform, a speed booster on the first milestone's
-  platform and a pogo stick on the second's, each beside the way on, with its countdown
+- pick-ups (jetpacks, speed boosters, pogo sticks where the description puts them, on
+  milestone platforms beside the way on), each with its countdown
   ring on the HUD; the game controller lists them (shown when "CanActivatePowerups" is 1);
 - the shield's list: every contact-damage component of the course's hazards, found in
   the hazard prefabs the scene places.
@@ -18,18 +18,9 @@ import re
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PREFABS = os.path.join(ROOT, "assets", "prefabs")
 
-# Milestone number -> the platforms its jetpack points stand on, in climbing order.
-JETPACK_POINTS = {
-    0: ["Step1_04", "Step1_09", "Step1_12"],
-    1: ["GapLanding", "Step2_03", "Step2_05"],
-    2: ["Step3_05", "Step3_10", "Step3_15"],
-}
-# Pick-up prefab, id, the piece it stands on, and where on it (across, along) in metres.
-PICKUPS = [
-    ("PickupJetpack", "PickupJetpack1", "StartPlatform", (-1.8, 0.8)),
-    ("PickupSpeed", "PickupSpeed1", "Milestone1Platform", None),
-    ("PickupPogo", "PickupPogo1", "Milestone2Platform", None),
-]
+# The jetpack points (per milestone, the platforms they stand on) and the pick-ups (prefab,
+# the piece, where on it as (across, along) or beside the way) come from the tower's
+# description: its "jetpack-point" and "pickup" lines.
 SIDE = 1.55  # across a milestone platform from its centre (clear of its checkpoint)
 RING_HEIGHT = 2.0  # the countdown ring's height over the pick-up
 
@@ -134,10 +125,9 @@ def place(layout, objs):
     damage = all_damage(objs)
     holder = {"id": "PowerUps", "name": "PowerUps", "children": []}
     entries = []
-    for m, names in JETPACK_POINTS.items():
+    for m, pieces in sorted(layout.tower.jetpack_points.items()):
         ids = []
-        for k, name in enumerate(names):
-            p = layout.by_name(name)
+        for k, p in enumerate(pieces):
             pid = f"JetpackPoint{m}_{k}"
             holder["children"].append(jetpack_point(pid, (p.x, p.top, p.z)))
             ids.append(pid)
@@ -145,8 +135,10 @@ def place(layout, objs):
 
     panel = find(objs, "GameplayPanel")
     pickup_ids = []
-    for prefab, pid, piece, spot in PICKUPS:
-        p = layout.by_name(piece)
+    numbers = {}
+    for prefab, p, spot in layout.tower.pickups:
+        numbers[prefab] = numbers.get(prefab, 0) + 1
+        pid = f"{prefab}{numbers[prefab]}"
         pos = on_piece(p, *spot) if spot else beside_the_way(layout, p)
         holder["children"].append({
             "prefab": prefab, "id": pid, "name": pid, "layer": "IgnoreLayer",

@@ -21,7 +21,8 @@ that says how the bot makes it:
                step onto it at `takeoff`, ride to its far end, step off to `position`
 The mechanics (scripts/course_mechanics.py) are found by their objects: a moving platform
 "Mover_<landing>", a lift "Lift_<landing>", a zipline "Zipline_<landing>", a lever
-"Lever_<landing>" with its bridge, and the pressure-stone "Gate" on the piece GateWalk.
+"Lever_<landing>" with its bridge, the pressure-stone "Gate" on the piece GateWalk ("Gate2"
+on GateWalk2, ...) and the ladders "Ladder", "Ladder2", ...
 
 Usage: python3 scripts/make_course.py   (writes the scene and this route)
 """
@@ -115,9 +116,20 @@ def find_object(objects, oid):
     return None
 
 
-def ladder_of(objects):
-    """(foot, facing, top exit) of the ladder in the scene, or None."""
-    ladder = find_object(objects, "Ladder")
+def ladders_of(objects):
+    """(foot, facing, top exit) of each ladder in the scene ("Ladder", "Ladder2", ...)."""
+    out, k = [], 1
+    while True:
+        found = ladder_of(objects, "Ladder" if k == 1 else f"Ladder{k}")
+        if not found:
+            return out
+        out.append(found)
+        k += 1
+
+
+def ladder_of(objects, oid="Ladder"):
+    """(foot, facing, top exit) of the ladder `oid` in the scene, or None."""
+    ladder = find_object(objects, oid)
     if not ladder:
         return None
     t = ladder["transform"]
@@ -216,19 +228,20 @@ def mechanic_waypoints(a, b, objects, here):
 
 def gate_waypoints(b, objects, land):
     """On the gate's piece: to the stone, then through the gate once it stands open."""
-    gate = find_object(objects, "Gate")
-    stone = find_object(objects, "GateStone")
+    n = b.name[len("GateWalk"):]
+    gate = find_object(objects, "Gate" + n)
+    stone = find_object(objects, "GateStone" + n)
     if not gate or not stone:
         return None
     right, forward = axes(b)
     u, _, w = stone["transform"]["position"]
     on = (b.x + right[0] * u + forward[0] * w, b.top, b.z + right[1] * u + forward[1] * w)
     far = along(b, b.size[2] / 2 - FAR_SPOT)
-    return [waypoint("Run", b, on, start=land), waypoint("WaitFor", b, far, start=on, target="Gate")], far
+    return [waypoint("Run", b, on, start=land), waypoint("WaitFor", b, far, start=on, target="Gate" + n)], far
 
 
 def build_route(pieces, objects):
-    ladder = ladder_of(objects)
+    ladders = ladders_of(objects)
     hazards = hazards_on(objects, pieces)
     pickups = pickups_on(objects, pieces)
     waypoints = []
@@ -242,15 +255,21 @@ def build_route(pieces, objects):
             waypoints += made[0]
             here = made[1]
             continue
-        if ladder and contains(a, ladder[0][0], ladder[0][2], 0.5) and contains(b, ladder[2][0], ladder[2][2]):
+        ladder = next((l for l in ladders if contains(a, l[0][0], l[0][2], 0.5) and contains(b, l[2][0], l[2][2])),
+                      None)
+        if ladder:
             foot, facing, top_exit = ladder
-            stand = (foot[0] - facing[0] * LADDER_STANDOFF, a.top, foot[2] - facing[1] * LADDER_STANDOFF)
+            # Back from the foot, but on the piece: a narrow piece takes a shorter stand-off.
+            off = LADDER_STANDOFF
+            while off > 0.45 and not contains(a, foot[0] - facing[0] * off, foot[2] - facing[1] * off, -0.3):
+                off -= 0.05
+            stand = (foot[0] - facing[0] * off, a.top, foot[2] - facing[1] * off)
             waypoints.append(waypoint("Climb", b, top_exit, start=stand))
             here = (top_exit[0], b.top, top_exit[2])
             continue
         running = gap_between(a, b) > RUNNING_GAP
         hazard = hazards.get(b.name)
-        gated = b.name == "GateWalk" and find_object(objects, "Gate")
+        gated = b.name.startswith("GateWalk") and find_object(objects, "Gate" + b.name[len("GateWalk"):])
         if hazard or gated:
             # Land at the near end, wait there, cross to the far end.
             _, forward = axes(b)

@@ -32,38 +32,37 @@ import math
 import os
 import sys
 
+import course_description
 import make_cutscene
 import make_ui
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "assets", "scenes", "game.scene.json")
 
-PLATFORM_MATERIALS = ["StoneA", "StoneB", "StoneC"]
-TOP_TRIM = "PlatformTop"  # a light band over every block's top face: tops read apart from sides
+# Textured materials of scripts/make_tower_textures.py.
+PLATFORM_MATERIALS = ["TowerStoneA", "TowerStoneB", "TowerStoneC"]
+TOP_TRIM = "TowerTop"  # a light panel over every block's top face: tops read apart from sides
+WALL_MATERIAL = "TowerBrick"
+MILESTONE_MATERIAL = "TowerMarble"
+HAZARD_MATERIAL = "TowerPanelBlue"  # the platforms of hazards and the gate: painted panels
 TRIM_DEPTH = 0.08
 MAX_SHARE = 0.8  # of the reach a move not marked hard may need
 RUN_UP_MAX = 3.0  # the run-up a player takes before an ordinary hop
 HAZARD_PLATFORM = (3.0, 1.0, 7.0)  # deep enough to hide retracted spikes
 # After which step of its stretch each hazard platform comes.
-HAZARD_AFTER = {"SpikeWalk": 3, "SteamWalk": 8, "HammerWalk": 1, "FireWalk": 11}
 KILL_DROP_MIN = 25.0  # fall damage kills beyond 21 m; keep a margin
 GAP_WIDTH = 3.6  # between the runway and the landing: only a running jump clears it
 BLOCK_HANG = 5.6  # the falling block's centre over the runway (FallingBlock.prefab.json)
 # The course's mechanics (scripts/course_mechanics.py places what moves on them). Moves that
 # are rides ("ride" on a moving platform, "lift", "zipline", "lever" over its bridge) are
 # not jumps: the jump trials leave them out and course_mechanics checks each its own way.
-RIDE_AFTER = {2: "Ride1Landing", 6: "Ride2Landing"}  # a moving platform after these steps
 RIDE_GAP = 6.0  # edge to edge: the platform (2.4 m) shuttles over 3.6 m of it
 RIDE_LANDING = (3.0, 0.6, 3.0)
-GATE_AFTER = 10
 GATE_PLATFORM = (4.0, 1.0, 8.0)
 GATE_YAW = 0.0  # the wings open to world yaw 90, so the walk through runs along world z
-ZIPLINE_AFTER = 2
 ZIPLINE_GAP, ZIPLINE_DROP = 9.0, 1.5
 LIFT_GAP = 2.6  # the cabin (2.4 m) stands between the last step and the milestone
-PIPES_AFTER = 4
 PIPE_SIZE = (1.4, 1.2, 5.0)
-LEVER_AFTER = 9
 LEVER_LEDGE = (3.0, 0.6, 3.4)
 LEVER_YAW = 90.0  # the bridge comes down to world yaw 90: it spans along world +x
 BRIDGE_GAP = 4.6  # wider than any jump: the bridge is the way over
@@ -155,72 +154,142 @@ class Course:
 
 # ---------------------------------------------------------------- the course
 
-def build_course():
-    c = Course()
-    start = c.first("StartPlatform", 0.0, 1.0, 0.0, (6.0, 1.0, 6.0))
-    sizes = [(2.6, 0.6, 2.4), (3.0, 0.6, 2.0), (2.2, 0.6, 2.6), (2.8, 0.6, 2.8)]
-    rises = [0.8, 0.9, 0.7, 0.9]
-    gaps = [1.0, 1.2, 0.8, 1.1]
-    hazards = {}
+class Tower:
+    """What the description builds besides the chain of pieces: the named pieces the rest of
+    the scene is placed from, and per milestone its platform and what stands on the way."""
 
-    def hazard_walk(name):
-        """A flat platform for one hazard, one plain hop after the piece before it."""
-        hazards[name] = c.next(name, 1.0, 0.0, HAZARD_PLATFORM, turn=28)
+    def __init__(self, course):
+        self.course = course
+        self.start = None
+        self.milestones = []        # (number, platform, clue name or None, weather)
+        self.hazards = {}           # hazard platform name -> piece
+        self.walls = []             # ladder walls, each climbed from the piece before it
+        self.falling = []           # ladder walls with a falling block over the gap beyond
+        self.gates = []             # gate pieces
+        self.checkpoints = []       # (id, piece)
+        self.zones = []             # (piece, weather): a weather zone on that piece
+        self.pickups = []           # (prefab, piece, (across, along) or None)
+        self.jetpack_points = {}    # milestone index -> pieces
+        self.ledges = []            # pieces with a lookout over a deadly drop
+        self.tosses = []            # (x, z, yaw) of extra ball tosses on the ground
+        self.start_weather = "Sunny"
+
+
+def build_course(moves=None):
+    """The course from the tower's description (assets/data/tower.txt)."""
+    moves = moves if moves is not None else course_description.load()
+    c = Course()
+    t = Tower(c)
+    style = {"gaps": [1.0], "rises": [0.8], "sizes": [(2.6, 0.6, 2.4)], "turn": 28.0}
+    counts = {}
+    stretch = 1  # the milestone being climbed to
+    step = 0     # hops made in this stretch
+
+    def nth(base):
+        counts[base] = counts.get(base, 0) + 1
+        return counts[base]
+
+    def numbered(base):
+        n = nth(base)
+        return base if n == 1 else f"{base}{n}"
 
     def facing(yaw):
         """The turn that points the next piece at the world yaw (the gate's wings and the
         lever's bridge open to fixed world poses)."""
         return (yaw - c.heading + 180.0) % 360.0 - 180.0
 
-    # Milestone 1: hops from the start platform to the first milestone, past spikes and
-    # steam, two moving platforms across wide gaps and the gate with its pressure stone.
-    # The first stretch teaches the hop: its gaps are narrower than later ones, so a jump
-    # pressed from a standstill a step short of the edge still lands.
-    gaps1 = [0.7, 0.8, 0.6, 0.8]
-    for i in range(13):
-        c.next(f"Step1_{i:02d}", gaps1[i % 4], rises[i % 4], sizes[i % 4], turn=0 if i == 0 else 28)
-        if i == HAZARD_AFTER["SpikeWalk"]:
-            hazard_walk("SpikeWalk")
-        if i == HAZARD_AFTER["SteamWalk"]:
-            hazard_walk("SteamWalk")
-        if i in RIDE_AFTER:
-            c.next(RIDE_AFTER[i], RIDE_GAP, 0.0, RIDE_LANDING, turn=28, move="ride")
-        if i == GATE_AFTER:
-            c.next("GateWalk", 1.0, 0.0, GATE_PLATFORM, turn=facing(GATE_YAW))
-    m1 = c.next("Milestone1Platform", 1.0, 0.8, (4.5, 0.8, 4.5), turn=28, material="Marble")
+    def fail(m, reason):
+        raise SystemExit(f"tower.txt:{m.line}: {reason}")
 
-    # Milestone 2: a ladder up a wall block whose top is a runway, then the gap, the hammer,
-    # a zipline down across a wide gap and a lift up the tall wall under the milestone.
-    wall = c.next("LadderWall", -0.8, 8.0, (3.0, 8.0, 9.0), turn=20, material="Brick", move="ladder")
-    gap_landing = c.next("GapLanding", GAP_WIDTH, -0.5, (3.0, 0.6, 3.2), turn=0, move="hard")
-    rises2 = [0.8, 0.9, 0.7, 0.0, 0.0, 0.0]
-    for i in range(6):
-        c.next(f"Step2_{i:02d}", gaps[i % 4], rises2[i], sizes[i % 4], turn=30)
-        if i == HAZARD_AFTER["HammerWalk"]:
-            hazard_walk("HammerWalk")
-        if i == ZIPLINE_AFTER:
-            c.next("ZiplineLanding", ZIPLINE_GAP, -ZIPLINE_DROP, (3.2, 0.6, 3.6), turn=20, move="zipline")
-    m2_top = 25.9
-    m2 = c.next("Milestone2Platform", LIFT_GAP, m2_top - c.pieces[-1].top, (4.5, 0.8, 4.5), turn=30,
-                material="Marble", move="lift")
+    for m in moves:
+        w, o = m.word, m.opts
+        if w == "start":
+            t.start = c.first("StartPlatform", 0.0, 1.0, 0.0, (6.0, 1.0, 6.0))
+            t.start_weather = o.get("weather", "Sunny")
+        elif w == "style":
+            style.update({k: v for k, v in o.items()})
+        elif w in ("hop", "hops"):
+            for _ in range(m.args.get("count", 1)):
+                k = step
+                c.next(f"Step{stretch}_{k:02d}", o.get("gap", style["gaps"][k % len(style["gaps"])]),
+                       o.get("rise", style["rises"][k % len(style["rises"])]),
+                       o.get("size", style["sizes"][k % len(style["sizes"])]),
+                       turn=o.get("turn", style["turn"]), material=o.get("material"))
+                step += 1
+        elif w in HAZARD_WALKS:
+            name = numbered(HAZARD_WALKS[w])
+            t.hazards[name] = c.next(name, 1.0, 0.0, HAZARD_PLATFORM, turn=o.get("turn", 28), material=HAZARD_MATERIAL)
+        elif w == "moving-platform":
+            c.next(f"Ride{nth('Ride')}Landing", o.get("gap", RIDE_GAP), 0.0, RIDE_LANDING,
+                   turn=o.get("turn", 28), move="ride")
+        elif w == "gate":
+            t.gates.append(c.next(numbered("GateWalk"), 1.0, 0.0, GATE_PLATFORM, turn=facing(GATE_YAW),
+                                  material=HAZARD_MATERIAL))
+        elif w == "ladder":
+            h = m.args["height"]
+            if h < 2.0:
+                fail(m, "a ladder climbs at least 2 m")
+            t.walls.append(c.next(numbered("LadderWall"), o.get("gap", -0.8), h, (3.0, h, o.get("length", 9.0)),
+                                  turn=o.get("turn", 20), material=WALL_MATERIAL, move="ladder"))
+        elif w == "falling-block":
+            t.falling.append(t.walls[-1])
+        elif w == "running-gap":
+            c.next(numbered("GapLanding"), o.get("gap", GAP_WIDTH), o.get("rise", -0.5), o.get("size", (3.0, 0.6, 3.2)),
+                   turn=o.get("turn", 0), move="hard")
+        elif w == "zipline":
+            c.next(numbered("ZiplineLanding"), o.get("gap", ZIPLINE_GAP), -o.get("drop", ZIPLINE_DROP),
+                   (3.2, 0.6, 3.6), turn=o.get("turn", 20), move="zipline")
+        elif w == "pipes":
+            n = nth("Pipes")
+            c.next(f"Pipe{2 * n - 1}", 0.9, 0.3, PIPE_SIZE, turn=30, material="PipeGreen")
+            c.next(f"Pipe{2 * n}", 0.8, 0.3, PIPE_SIZE, turn=0, material="PipeGreen")
+        elif w == "lever-bridge":
+            n = nth("Lever")
+            sfx = "" if n == 1 else str(n)
+            c.next(f"LeverLedge{sfx}", 1.0, 0.0, LEVER_LEDGE, turn=facing(LEVER_YAW))
+            c.next(f"BridgeLanding{sfx}", BRIDGE_GAP, 0.0, (3.0, 0.6, 3.0), turn=0, move="lever")
+        elif w == "lift":
+            if m.args["rise"] < 2.0:
+                fail(m, "a lift rises at least 2 m")
+            c.next(f"LiftLanding{nth('LiftLanding')}", LIFT_GAP, m.args["rise"], (4.0, 0.8, 4.0),
+                   turn=o.get("turn", 28), move="lift")
+        elif w == "milestone":
+            n = m.args["number"]
+            prev = c.pieces[-1]
+            rise = o["to"] - prev.top if "to" in o else o.get("rise", 0.8)
+            lift = o.get("lift", False)
+            if lift and rise < 2.0:
+                fail(m, "a lift rises at least 2 m")
+            name = o.get("name", f"Milestone{n}Platform")
+            p = c.next(name, o.get("gap", LIFT_GAP if lift else 1.0), rise, o.get("size", (4.5, 0.8, 4.5)),
+                       turn=o.get("turn", 28), material=MILESTONE_MATERIAL, move="lift" if lift else "hop")
+            t.milestones.append((n, p, o.get("clue"), o.get("weather", "Sunny")))
+            stretch, step = n + 1, 0
+        elif w == "checkpoint":
+            p = c.pieces[-1]
+            t.checkpoints.append((o.get("name", f"CheckPoint_{p.name}"), p))
+        elif w == "weather":
+            t.zones.append((c.pieces[-1], m.args["weather"]))
+        elif w == "pickup":
+            spot = (o["across"], o.get("along", 0.0)) if "across" in o else None
+            t.pickups.append((m.args["kind"], c.pieces[-1], spot))
+        elif w == "jetpack-point":
+            t.jetpack_points.setdefault(stretch - 1, []).append(c.pieces[-1])
+        elif w == "ledge":
+            t.ledges.append(c.pieces[-1])
+        elif w == "ball-toss":
+            t.tosses.append((o.get("x", 0.0), o.get("z", 0.0), o.get("yaw", 0.0)))
+    names = [p.name for p in c.pieces]
+    dup = {n for n in names if names.count(n) > 1}
+    if dup:
+        raise SystemExit(f"tower.txt: the piece names {sorted(dup)} are made twice")
+    return t
 
-    # Milestone 3: mixed hops, two pipes, a narrow beam, the lever's drawbridge, the lookout
-    # ledge, the fire, the top.
-    sizes3 = [(2.4, 0.5, 2.4), (1.6, 0.5, 3.2), (2.8, 0.5, 2.2), (2.0, 0.5, 2.0)]
-    rises3 = [0.9, 0.6, 1.0, 0.8]
-    steps3 = []
-    for i in range(16):
-        steps3.append(c.next(f"Step3_{i:02d}", gaps[(i + 1) % 4], rises3[i % 4], sizes3[i % 4], turn=30))
-        if i == HAZARD_AFTER["FireWalk"]:
-            hazard_walk("FireWalk")
-        if i == PIPES_AFTER:
-            c.next("Pipe1", 0.9, 0.3, PIPE_SIZE, turn=30, material="PipeGreen")
-            c.next("Pipe2", 0.8, 0.3, PIPE_SIZE, turn=0, material="PipeGreen")
-        if i == LEVER_AFTER:
-            c.next("LeverLedge", 1.0, 0.0, LEVER_LEDGE, turn=facing(LEVER_YAW))
-            c.next("BridgeLanding", BRIDGE_GAP, 0.0, (3.0, 0.6, 3.0), turn=0, move="lever")
-    top = c.next("TopPlatform", 1.0, 40.0 - (c.pieces[-1].top + 0.0), (5.0, 1.0, 5.0), turn=25, material="Marble")
-    return c, start, m1, wall, gap_landing, m2, steps3, top, hazards
+
+HAZARD_WALKS = {"spikes": "SpikeWalk", "steam": "SteamWalk", "hammer": "HammerWalk", "fire": "FireWalk"}
+HAZARD_PREFABS = {"SpikeWalk": "SpikeTrap", "SteamWalk": "SteamHurdle", "HammerWalk": "HammerTrap",
+                  "FireWalk": "FireTrap"}
+HAZARD_HEADROOM = {"SpikeWalk": 1.5, "SteamWalk": 4.0, "HammerWalk": 3.5, "FireWalk": 3.0}
 
 
 # ---------------------------------------------------------------- reach
@@ -273,19 +342,21 @@ def route(c):
     return moves
 
 
-def check_route(c, moves, m1, wall):
+def check_route(c, moves, walls):
     for a, b, kind, _, _, share in moves:
         limit = 1.0 if kind == "hard" else MAX_SHARE
         if share > limit:
             gap, rise, _ = hop_geometry(a, b)
             raise SystemExit(f"make_course: {a.name} -> {b.name} ({gap:.2f} m gap, {rise:+.2f} m) needs "
                              f"{share * 100:.0f} % of the reach (at most {limit * 100:.0f} %)")
-    # The ladder stands on m1's top by the wall and climbs the whole wall.
-    d = flat_dir(wall.yaw)
-    face = wall.support(d)
-    foot = (wall.x - d[0] * (face + 0.35), wall.z - d[1] * (face + 0.35))
-    if not m1.contains(foot[0], foot[1]) or wall.top - m1.top < 2.0:
-        raise SystemExit("make_course: the ladder does not stand on the milestone platform below the wall")
+    # Each ladder stands on the top of the piece below its wall and climbs the whole wall.
+    for wall in walls:
+        below = c.pieces[c.pieces.index(wall) - 1]
+        d = flat_dir(wall.yaw)
+        face = wall.support(d)
+        foot = (wall.x - d[0] * (face + 0.35), wall.z - d[1] * (face + 0.35))
+        if not below.contains(foot[0], foot[1]) or wall.top - below.top < 2.0:
+            raise SystemExit(f"make_course: the ladder of {wall.name} does not stand on {below.name}")
 
 
 def gap_sill(start, first):
@@ -314,7 +385,7 @@ def foot_stairs(start):
             out = start.size[0] / 2 + (n - i) * 0.7 - 0.35  # outer steps are lower
             size = (6.0, top, 0.7) if side == "Back" else (0.7, top, 6.0)
             x, z = start.x + ax * out, start.z + az * out
-            steps.append(Piece(f"StartStairs{side}{i}", x, top, z, 0.0, size, "Wood"))
+            steps.append(Piece(f"StartStairs{side}{i}", x, top, z, 0.0, size, "TowerWood"))
     return steps
 
 
@@ -390,8 +461,9 @@ def milestone_point(mid, p, cp_id, milestone, yaw, is_clue=False):
             "children": [cp]}
 
 
-def ladder_objects(m1, wall):
-    """Ladder on the wall face towards m1: a trigger for the climber, the rails and rungs."""
+def ladder_objects(m1, wall, lid="Ladder", body_id="LadderBody"):
+    """Ladder on the wall face towards m1 (the piece below): a trigger for the climber, the
+    rails and rungs."""
     d = flat_dir(wall.yaw)  # from m1 towards the wall
     face = wall.support(d)
     fx, fz = wall.x - d[0] * face, wall.z - d[1] * face
@@ -400,12 +472,12 @@ def ladder_objects(m1, wall):
     trig_off = 0.35
     lx, lz = fx - d[0] * trig_off, fz - d[1] * trig_off
     ladder = {
-        "id": "Ladder", "name": "Ladder", "layer": "Ladder",
+        "id": lid, "name": lid, "layer": "Ladder",
         "transform": {"position": r3((lx, base_y, lz)), "rotation": r3([0, wall.yaw, 0])},
         "components": [
             {"type": "BoxCollider", "isTrigger": True, "center": r3([0, height / 2, 0.1]),
              "size": r3([1.2, height, 0.9])},
-            {"type": "Ladder", "topExit": "Ladder/TopExit", "climbSpeed": 1.6}],
+            {"type": "Ladder", "topExit": f"{lid}/TopExit", "climbSpeed": 1.6}],
         "children": [{"name": "TopExit", "transform": {"position": r3([0, height, trig_off + 0.9])}}]}
     rungs = []
     n = int(height / 0.4)
@@ -414,27 +486,32 @@ def ladder_objects(m1, wall):
                       "transform": {"position": r3([0, (i * 0.4 - height / 2) / height, -0.6]),
                                     "scale": r3([0.8 / 0.9, 0.05 / height, 0.6])},
                       "components": [{"type": "MeshFilter", "mesh": "@Cube"},
-                                     {"type": "MeshRenderer", "materials": ["@Wood"]},
+                                     {"type": "MeshRenderer", "materials": ["@TowerWood"]},
                                      {"type": "BoxCollider", "isTrigger": True}]})
-    body = {"id": "LadderBody", "name": "LadderBody", "layer": "Ladder",
+    body = {"id": body_id, "name": body_id, "layer": "Ladder",
             "transform": {"position": r3((fx - d[0] * 0.05, base_y + height / 2, fz - d[1] * 0.05)),
                           "rotation": r3([0, wall.yaw, 0]), "scale": r3([0.9, height, 0.1])},
             "components": [{"type": "MeshFilter", "mesh": "@Cube"},
-                           {"type": "MeshRenderer", "materials": ["@Wood"]},
+                           {"type": "MeshRenderer", "materials": ["@TowerWood"]},
                            {"type": "BoxCollider"}],
             "children": rungs}
     return ladder, body
 
 
-def ledge_object(p):
+def ladder_ids(k):
+    """Ids of the k-th ladder (from 0) and its body."""
+    return ("Ladder", "LadderBody") if k == 0 else (f"Ladder{k + 1}", f"LadderBody{k + 1}")
+
+
+def ledge_object(p, lid="DropLedge"):
     """A lookout sticking out of platform p on the outer side of the climb."""
     right, forward = p.axes()
     outward = (-right[0], -right[1])  # the climb turns right, so outward is left
     length = 3.0
     off = p.size[0] / 2 + length / 2 - 0.1
     cx, cz = p.x + outward[0] * off, p.z + outward[1] * off
-    obj = mesh_box("DropLedge", (cx, p.top - 0.2, cz), p.yaw, (length, 0.4, 1.4), "Brick")
-    obj["id"] = "DropLedge"
+    obj = mesh_box(lid, (cx, p.top - 0.2, cz), p.yaw, (length, 0.4, 1.4), WALL_MATERIAL)
+    obj["id"] = lid
     end = (p.x + outward[0] * (off + length / 2), p.z + outward[1] * (off + length / 2))
     return obj, end, outward
 
@@ -456,18 +533,30 @@ def hazard_instance(prefab, hid, p, along=0.0, extra=None):
     return obj
 
 
-def hazard_objects(hazards, wall):
-    return [
-        hazard_instance("SpikeTrap", "SpikeTrap1", hazards["SpikeWalk"]),
-        hazard_instance("SteamHurdle", "SteamHurdle1", hazards["SteamWalk"]),
-        # The hammer's impact pose is a world rotation: across the path, whatever the heading.
-        hazard_instance("HammerTrap", "HammerTrap1", hazards["HammerWalk"], extra={"overrides": [
-            {"path": "Pivot", "components": [
-                {"type": "HammerDamageController", "targetRotation": r3([0, hazards["HammerWalk"].yaw, -90])}]}]}),
-        hazard_instance("FireTrap", "FireTrap1", hazards["FireWalk"]),
-        # Over the gap: the prefab stands on the runway's far edge.
-        hazard_instance("FallingBlock", "FallingBlock1", wall, along=wall.size[2] / 2),
-    ]
+def hazard_number(name):
+    """1 for SpikeWalk, 2 for SpikeWalk2, ..."""
+    tail = name[len(name.rstrip("0123456789")):]
+    return int(tail) if tail else 1
+
+
+def hazard_base(name):
+    return name.rstrip("0123456789")
+
+
+def hazard_objects(hazards, falling):
+    out = []
+    for name, p in hazards.items():
+        prefab, n = HAZARD_PREFABS[hazard_base(name)], hazard_number(name)
+        extra = None
+        if prefab == "HammerTrap":
+            # The hammer's impact pose is a world rotation: across the path, whatever the heading.
+            extra = {"overrides": [{"path": "Pivot", "components": [
+                {"type": "HammerDamageController", "targetRotation": r3([0, p.yaw, -90])}]}]}
+        out.append(hazard_instance(prefab, f"{prefab}{n}", p, extra=extra))
+    # Over the gap beyond each such wall: the prefab stands on the runway's far edge.
+    for k, wall in enumerate(falling, 1):
+        out.append(hazard_instance("FallingBlock", f"FallingBlock{k}", wall, along=wall.size[2] / 2))
+    return out
 
 
 def falling_block_point(wall):
@@ -476,24 +565,24 @@ def falling_block_point(wall):
     return x, y + BLOCK_HANG, z
 
 
-def check_hazards(pieces, hazards, wall):
-    """Hazard platforms are flat hops, and nothing of the course is under the falling block
+def check_hazards(pieces, hazards, falling):
+    """Hazard platforms are flat hops, and nothing of the course is under a falling block
     or in the way of the structures standing over the path."""
     for name, p in hazards.items():
         prev = pieces[pieces.index(p) - 1]
         if abs(p.top - prev.top) > 1e-6:
             raise SystemExit(f"make_course: {name} is not level with {prev.name}")
-    bx, by, bz = falling_block_point(wall)
-    for q in pieces:
-        if q.top < by and q.contains(bx, bz, 1.0):
-            raise SystemExit(f"make_course: the falling block would land on {q.name}")
+    for wall in falling:
+        bx, by, bz = falling_block_point(wall)
+        for q in pieces:
+            if q.top < by and q.contains(bx, bz, 1.0):
+                raise SystemExit(f"make_course: the falling block would land on {q.name}")
     # Head room over each hazard: points of its footprint (across, along) and the height of
     # what stands there; the crane of the block stands 7.3 m over the runway's far edge.
     crane = [(-1.25, -0.35), (-1.25, 2.2), (0.0, GAP_WIDTH / 2), (0.0, 0.0)]
     middle = [(u, w) for u in (-1.4, 0.0, 1.4) for w in (-1.0, 0.0, 1.0)]
-    spots = [(hazards["SpikeWalk"], 0.0, middle, 1.5), (hazards["SteamWalk"], 0.0, middle, 4.0),
-             (hazards["HammerWalk"], 0.0, middle, 3.5), (hazards["FireWalk"], 0.0, middle, 3.0),
-             (wall, wall.size[2] / 2, crane, 7.6)]
+    spots = [(p, 0.0, middle, HAZARD_HEADROOM[hazard_base(name)]) for name, p in hazards.items()]
+    spots += [(wall, wall.size[2] / 2, crane, 7.6) for wall in falling]
     for host, along, points, height in spots:
         right, forward = host.axes()
         for u, w in points:
@@ -504,6 +593,61 @@ def check_hazards(pieces, hazards, wall):
                     continue
                 if q.contains(x, z, 0.3):
                     raise SystemExit(f"make_course: {q.name} is in the way over {host.name}")
+
+
+def check_walls(pieces, walls):
+    """Nothing of the course stands inside a tall block (a ladder's wall): the pieces are
+    checked against each other by check_clearances, the walls here."""
+    for wall in walls:
+        for q in pieces:
+            if q is wall or q.bottom() >= wall.top - 1e-6 or q.top <= wall.bottom() + 1e-6:
+                continue
+            overlap = any(wall.contains(q.x + dx * q.size[0] / 2, q.z + dz * q.size[2] / 2)
+                          for dx in (-1, 0, 1) for dz in (-1, 0, 1)) or \
+                any(q.contains(wall.x + dx * wall.size[0] / 2, wall.z + dz * wall.size[2] / 2)
+                    for dx in (-1, 0, 1) for dz in (-1, 0, 1))
+            if overlap:
+                raise SystemExit(f"make_course: {q.name} runs into the wall {wall.name}")
+
+
+SKYLINE_LAYER = "Water"  # a layer of its own, drawn out to the far plane (course_environment.py)
+
+
+def skyline(pieces):
+    """Distant scenery round the tower, drawn only (no colliders): a plain out to the
+    horizon, a ring of ridges and hills, and a few far-off spires. The fog turns it into
+    hazy shapes against the sky."""
+    cx = sum(p.x for p in pieces) / len(pieces)
+    cz = sum(p.z for p in pieces) / len(pieces)
+    rnd = __import__("random").Random(7)
+    kids = [mesh_box("FarPlain", (cx, -0.9, cz), 0, (900, 1.0, 900), "Grass", layer=SKYLINE_LAYER, collider=False)]
+    n = 16
+    for i in range(n):
+        a = 2 * math.pi * (i + rnd.uniform(-0.25, 0.25)) / n
+        r = rnd.uniform(175, 230)
+        x, z = cx + math.cos(a) * r, cz + math.sin(a) * r
+        h = rnd.uniform(45, 95)
+        w = rnd.uniform(60, 110)
+        # A cube stood on its edge across the view: a ridge whose peak rises h above the plain.
+        kids.append(mesh_box(f"Ridge{i:02d}", (x, 0.0, z), 0, (h * 1.414, h * 1.414, w), "TowerFar",
+                             layer=SKYLINE_LAYER, collider=False))
+        kids[-1]["transform"]["rotation"] = r3([0, math.degrees(-a) + 90, 45])
+        if i % 2 == 0:
+            hx, hz = cx + math.cos(a + 0.2) * (r - 40), cz + math.sin(a + 0.2) * (r - 40)
+            hill = mesh_box(f"Hill{i:02d}", (hx, -4.0, hz), 0, (70, 24, 70), "Grass", layer=SKYLINE_LAYER,
+                            collider=False)
+            hill["components"][0]["mesh"] = "@Sphere"
+            kids.append(hill)
+    for i in range(5):
+        a = 2 * math.pi * (i + 0.5) / 5 + 0.3
+        r = rnd.uniform(140, 170)
+        x, z = cx + math.cos(a) * r, cz + math.sin(a) * r
+        h = rnd.uniform(70, 140)
+        spire = mesh_box(f"Spire{i}", (x, h / 2, z), 0, (rnd.uniform(8, 14), h / 2, rnd.uniform(8, 14)), "TowerFar",
+                         layer=SKYLINE_LAYER, collider=False)
+        spire["components"][0]["mesh"] = "@Cylinder"
+        kids.append(spire)
+    return {"id": "Skyline", "name": "Skyline", "children": kids}
 
 
 def start_beacon(start):
@@ -553,27 +697,44 @@ class CourseLayout:
     """What the course's parts are placed from: the chain of pieces (c.pieces, c.moves), the
     named pieces and the hazard platforms; by_name finds any piece."""
 
-    def __init__(self, c, start, m1, wall, landing, m2, steps3, top, hazards, stairs):
-        self.course, self.pieces = c, c.pieces
-        self.start, self.m1, self.wall, self.landing, self.m2 = start, m1, wall, landing, m2
-        self.steps3, self.top, self.hazards, self.stairs = steps3, top, hazards, stairs
+    def __init__(self, tower, stairs):
+        c = tower.course
+        self.tower, self.course, self.pieces, self.stairs = tower, c, c.pieces, stairs
+        self.start, self.hazards = tower.start, tower.hazards
+        self.milestones = [p for _, p, _, _ in tower.milestones]
+        self.m1, self.m2, self.top = self.milestones[0], self.milestones[1], self.milestones[-1]
+        self.wall, self.walls = tower.walls[0], tower.walls
+        self.landing = self.by_name("GapLanding")
+        self.steps3 = [p for p in c.pieces if p.name.startswith("Step3_")]
 
     def by_name(self, name):
         return next(p for p in self.pieces + self.stairs if p.name == name)
 
 
+def milestone_ids(tower):
+    """(spawn point id, checkpoint id, number, platform, clue, weather after it) of each
+    milestone, the start's first."""
+    out = [("Milestone0", "StartCheckPoint", 0, tower.start, None, tower.start_weather)]
+    for n, p, clue, weather in tower.milestones:
+        out.append((f"Milestone{n}", f"CheckPoint{n}", n, p, clue, weather))
+    return out
+
+
 def build_scene():
-    c, start, m1, wall, landing, m2, steps3, top, hazards = build_course()
+    tower = build_course()
+    c, start, hazards, walls = tower.course, tower.start, tower.hazards, tower.walls
+    top = tower.milestones[-1][1]
     pieces = c.pieces
     moves = route(c)
-    check_route(c, moves, m1, wall)
+    check_route(c, moves, walls)
     stairs = foot_stairs(start)
-    check_clearances([p for p in pieces if p is not wall])
-    check_clearances(stairs, over=[p for p in pieces if p is not wall and p is not start])
+    check_clearances([p for p in pieces if p not in walls])
+    check_clearances(stairs, over=[p for p in pieces if p not in walls and p is not start])
+    check_walls(pieces, walls)
     stairs.append(gap_sill(start, pieces[1]))  # in the gap beside the first step, under nothing
-    check_hazards(pieces, hazards, wall)
-    assert abs(top.top - 40.0) < 1e-6, top.top
+    check_hazards(pieces, hazards, tower.falling)
     make_cutscene.write_timeline(pieces, start, top)
+    marks = milestone_ids(tower)
 
     objs = []
     # Managers.
@@ -583,11 +744,11 @@ def build_scene():
         "PlayerCamera": "MainCamera",
         "playerTemplate": {"prefab": "Player"},
         "spawnPointFirstTime": "FirstTimeSpawn",
-        "milestones": ["Milestone0", "Milestone1", "Milestone2", "Milestone3"],
+        "milestones": [m[0] for m in marks],
         "respawnTimer": 4,
         "destroyBodyAfterDead": True,  # no lifeless body left standing in a hazard
         "LightGameplay": "LightGameplay",
-        "CollidersToDisable": ["LadderBody"],
+        "CollidersToDisable": [ladder_ids(k)[1] for k in range(len(walls))],
         "MaximumHeight": "MaximumHeight",
         "GroundHeight": "GroundHeight",
         "MainMenuCamera": "MenuCamera",
@@ -628,49 +789,66 @@ def build_scene():
 
     # Ground and markers.
     objs.append(mesh_box("Ground", (0, -0.5, 0), 0, (160, 1, 160), "Grass", extra={"id": "Ground"}))
+    objs.append(skyline(pieces))
     objs.append({"id": "GroundHeight", "transform": {"position": [0, 0, 0]}})
     objs.append({"id": "MaximumHeight", "transform": {"position": r3((top.x, top.top, top.z))}})
 
     # The course.
     course = {"id": "Course", "children": [platform_object(p) for p in pieces + stairs]}
     course["children"] += [b for b in (base_object(p) for p in pieces + stairs) if b]
-    ladder, body = ladder_objects(m1, wall)
-    course["children"] += [ladder, body]
-    ledge_host = steps3[6]
-    ledge, ledge_end, outward = ledge_object(ledge_host)
-    course["children"].append(ledge)
+    for k, wall in enumerate(walls):
+        course["children"] += list(ladder_objects(pieces[pieces.index(wall) - 1], wall, *ladder_ids(k)))
+    drops = []
+    for k, host in enumerate(tower.ledges):
+        ledge, ledge_end, outward = ledge_object(host, "DropLedge" if k == 0 else f"DropLedge{k + 1}")
+        course["children"].append(ledge)
+        drop = drop_below(pieces, ledge_end[0] + outward[0] * 0.5, ledge_end[1] + outward[1] * 0.5, host.top)
+        if drop < KILL_DROP_MIN:
+            raise SystemExit(f"make_course: the drop beside the ledge on {host.name} is only {drop:.1f} m")
+        drops.append(drop)
+    drop = min(drops) if drops else 0.0
     objs.append(course)
     objs.append({"id": "CourseRoute", "name": "CourseRoute", "children": [
         {"name": f"{a.name}>{b.name}", "tag": kind,
          "transform": {"position": r3(startp), "rotation": r3([0, heading, 0])}}
         for a, b, kind, startp, heading, _ in moves]})
-    drop = drop_below(pieces, ledge_end[0] + outward[0] * 0.5, ledge_end[1] + outward[1] * 0.5, ledge_host.top)
-    if drop < KILL_DROP_MIN:
-        raise SystemExit(f"make_course: the drop beside the ledge is only {drop:.1f} m")
 
     # Spawn points and checkpoints.
     objs.append({"id": "FirstTimeSpawn",
                  "transform": {"position": r3((start.x, start.top, start.z - 1.5)), "rotation": [0, 0, 0]}})
-    objs.append(milestone_point("Milestone0", start, "StartCheckPoint", 0, 0))
-    objs.append(milestone_point("Milestone1", m1, "CheckPoint1", 1, wall.yaw))
-    objs.append(milestone_point("Milestone2", m2, "CheckPoint2", 2, c.pieces[c.pieces.index(m2) + 1].yaw,
-                                is_clue=True))
-    objs.append(milestone_point("Milestone3", top, "CheckPoint3", 3, top.yaw))
-    # Plain checkpoints along the way: after the gap, and half-way up the last stretch.
-    objs.append(checkpoint("GapCheckPoint", (landing.x, landing.top, landing.z), landing.yaw))
-    mid = steps3[8]
-    objs.append(checkpoint("HighCheckPoint", (mid.x, mid.top, mid.z), mid.yaw))
+    # Each milestone's spawn point faces the way on (the start's faces along world z).
+    for mid, cp, n, p, clue, weather in marks:
+        i = pieces.index(p)
+        yaw = 0 if n == 0 else (pieces[i + 1].yaw if i + 1 < len(pieces) else p.yaw)
+        objs.append(milestone_point(mid, p, cp, n, yaw, is_clue=bool(clue)))
+    # Plain checkpoints along the way.
+    for cid, p in tower.checkpoints:
+        objs.append(checkpoint(cid, (p.x, p.top, p.z), p.yaw))
 
-    # Hazards on the route, and the ball toss beside the start.
-    objs.append({"id": "Hazards", "children": hazard_objects(hazards, wall)})
+    # Hazards on the route, and the ball tosses on the ground.
+    objs.append({"id": "Hazards", "children": hazard_objects(hazards, tower.falling)})
     objs.append(ball_toss(start))
+    for k, (x, z, yaw) in enumerate(tower.tosses, 2):
+        toss = ball_toss(start)
+        toss.update({"id": f"BallToss{k}", "name": f"BallToss{k}"})
+        toss["transform"] = {"position": r3((x, 0.0, z)), "rotation": r3([0, yaw, 0])}
+        objs.append(toss)
     objs.append(start_beacon(start))
 
     objs += make_ui.ui_objects()
+    # The clue panel names the clues in the order the tower's clue milestones come.
+    clues = [m[4] for m in marks if m[4]]
+    stack = list(objs)
+    while stack:
+        o = stack.pop()
+        stack += o.get("children", [])
+        for comp in o.get("components", []):
+            if comp.get("type") == "UIController" and clues:
+                comp["clueNames"] = clues
     # The pieces that parts of the game place on the course (pick-ups, lifts, weather...):
     # each script has place(course, objs) and may add objects or change those made here.
     import importlib.util
-    layout = CourseLayout(c, start, m1, wall, landing, m2, steps3, top, hazards, stairs)
+    layout = CourseLayout(tower, stairs)
     for part in COURSE_PARTS:
         if importlib.util.find_spec(part) is not None:
             importlib.import_module(part).place(layout, objs)
@@ -693,7 +871,7 @@ def main():
 
 
 def scene_moves():
-    c = build_course()[0]
+    c = build_course().course
     return c, route(c)
 
 

@@ -46,7 +46,8 @@ def waypoints(pieces, start, top):
     # Close over the top platform, from the axis side.
     ta = math.atan2(top.z - cz, top.x - cx)
     tx, tz = math.cos(ta), math.sin(ta)
-    pts.append(((top.x - tx * 7, top.top + 9, top.z - tz * 7), (top.x, top.top, top.z)))
+    # (looking a little below it: the last steps up to it stay in the picture)
+    pts.append(((top.x - tx * 7, top.top + 9, top.z - tz * 7), (top.x, top.top - 6, top.z)))
     pts.append(((top.x + tx * 9, top.top + 7, top.z + tz * 9), (top.x * 0.5 + cx * 0.5, top.top - 6, top.z * 0.5 + cz * 0.5)))
     # Down the outside, back to the start.
     for f, h in ((0.33, top.top * 0.7), (0.66, top.top * 0.4)):

@@ -24,7 +24,7 @@ autoplay() {
     rm -rf "$out/data" "$out/screenshots"
     mkdir -p "$out"
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$game" --headless --autoplay --speed "${AUTOPLAY_SPEED:-10}" \
-        --data-dir "$out/data" --autoplay-shots "$out/screenshots"
+        --autoplay-limit "${AUTOPLAY_LIMIT:-2400}" --data-dir "$out/data" --autoplay-shots "$out/screenshots"
     local rc=$?
     echo "Screenshots of the climb: $out/screenshots"
     exit $rc

@@ -239,6 +239,7 @@ void Autoplay::Tick() {
         if (shown && seenButton_ != kCompletePanel) {
             seenButton_ = kCompletePanel;
             seenSince_ = Now();
+            readout_.Message(fmt::format("The game-complete panel is up at {}", AutoplayReadout::Clock(Now() - startTime_)));
         }
         Release();
         if ((shown && Now() - seenSince_ >= kReaction * 2) || Now() >= finishDeadline_) Finish(true, {});

@@ -69,7 +69,7 @@ TEST_F(TargetTest, EveryFormFindsItsObjectInTheShippedScene) {
         {"FireTrap1/Fire", "none"},  // filled in below: a path from an object that is not a root
         {"HUD/PausePanel/Window/Resume", "HUD/PausePanel/Window/Resume"},  // hidden, still found
         {"HUD/NoSuchPanel", "none: HUD/NoSuchPanel is missing"},
-        {"CheckPoint[MilestoneCount=9]", "none: no CheckPoint has MilestoneCount=9"},
+        {"CheckPoint[MilestoneCount=99]", "none: no CheckPoint has MilestoneCount=99"},
         {"@UIController.PauseBtnClick", "none: no visible button calls UIController.PauseBtnClick"},
     };
     for (Case& c : cases) {

@@ -71,7 +71,7 @@ TEST_F(AutoplayTest, PassesTheMilestonePanelWithNext) {
     EXPECT_FALSE(Shown("HUD/MilestonePanel"));
     EXPECT_EQ(rm->totalCoins, coins + 70);
     EXPECT_EQ(bot->MilestoneReached(), 1);
-    EXPECT_NE(output.find("Milestone 1 of 3 reached"), std::string::npos) << output;
+    EXPECT_NE(output.find("Milestone 1 of 10 reached"), std::string::npos) << output;
 }
 
 // Each hazard platform: the bot lands on its near end, waits there while the hazard is busy

@@ -107,21 +107,28 @@ TEST_F(ShippedRouteTest, TheHintsFitWhatStandsOnTheCourse) {
     for (auto* c : engine->FindObjectsOfType<FireTrigger>()) hazards.insert(root(c));
     EXPECT_EQ(waited, hazards);
 
-    // The ladder is climbed from in front of its foot to its top exit.
-    auto* ladder = engine->FindObjectOfType<Ladder>();
-    ASSERT_NE(ladder, nullptr);
+    // Each ladder is climbed from in front of its foot (1.2 m back, less where the piece
+    // below is narrow) to its top exit.
+    const auto ladders = engine->FindObjectsOfType<Ladder>();
+    ASSERT_FALSE(ladders.empty());
     int climbs = 0, running = 0;
     for (const RouteWaypoint& w : route->waypoints) {
         if (w.hint == RouteHint::RunningJump) ++running;
         if (w.hint != RouteHint::Climb) continue;
         ++climbs;
+        Ladder* ladder = ladders[0];
+        for (Ladder* l : ladders)
+            if (glm::length(w.position - l->TopExitPoint()) < glm::length(w.position - ladder->TopExitPoint()))
+                ladder = l;
+        SCOPED_TRACE(w.platform);
         EXPECT_LT(glm::length(w.position - ladder->TopExitPoint()), 0.2f);
         const Vector3 foot = ladder->BottomPoint();
-        EXPECT_NEAR(Flat(w.from, foot), 1.2f, 0.1f);
-        EXPECT_GT(glm::dot(foot - w.from, ladder->Facing()), 1.0f) << "does not face the ladder";
+        EXPECT_GE(Flat(w.from, foot), 0.45f);
+        EXPECT_LE(Flat(w.from, foot), 1.25f);
+        EXPECT_GT(glm::dot(foot - w.from, ladder->Facing()), 0.4f) << "does not face the ladder";
     }
-    EXPECT_EQ(climbs, 1);
-    EXPECT_EQ(running, 1) << "only the gap needs the long run-up";
+    EXPECT_EQ(climbs, static_cast<int>(ladders.size()));
+    EXPECT_EQ(running, 2) << "only the gaps beyond the two walls with a falling block need the long run-up";
 }
 
 // A small route: A -> B -> H (a hazard platform, waited on) -> C, a run and a lever on C,

@@ -27,6 +27,7 @@
 #include "game/mechanics/SpikeControls.h"
 #include <cmath>
 #include <functional>
+#include <set>
 
 using namespace engine;
 using namespace game;
@@ -107,7 +108,7 @@ TEST_F(CourseHazardsTest, EveryKindStandsOnTheRouteBetweenItsMilestones) {
     struct Kind {
         const char* name;
         std::function<std::vector<Component*>()> find;
-        int stretch;  // between milestone `stretch` and the next
+        std::set<int> stretches;  // each between milestone `stretch` and the next, one or more there
     };
     auto all = [this](auto* tag) {
         using T = std::remove_pointer_t<decltype(tag)>;
@@ -118,25 +119,30 @@ TEST_F(CourseHazardsTest, EveryKindStandsOnTheRouteBetweenItsMilestones) {
         };
     };
     const Kind kinds[] = {
-        {"spikes", all(static_cast<SpikeControls*>(nullptr)), 0},
-        {"steam hurdle", all(static_cast<ParticleHurdleController*>(nullptr)), 0},
-        {"hammer", all(static_cast<HammerDamageController*>(nullptr)), 1},
-        {"falling block", all(static_cast<FallingObject*>(nullptr)), 1},
-        {"fire", all(static_cast<FireTrigger*>(nullptr)), 2},
+        // The tower's stretches (assets/data/tower.txt): each kind comes back further up.
+        {"spikes", all(static_cast<SpikeControls*>(nullptr)), {0, 3, 6, 9}},
+        {"steam hurdle", all(static_cast<ParticleHurdleController*>(nullptr)), {0, 4, 7}},
+        {"hammer", all(static_cast<HammerDamageController*>(nullptr)), {1, 4, 7, 9}},
+        {"falling block", all(static_cast<FallingObject*>(nullptr)), {1, 6}},
+        {"fire", all(static_cast<FireTrigger*>(nullptr)), {2, 5, 8}},
     };
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
         const std::vector<Component*> found = k.find();
         ASSERT_FALSE(found.empty());
+        std::set<int> seen;
         for (Component* c : found) {
             Transform* root = HazardRoot(c);
             ASSERT_NE(root, nullptr) << "not among the course's hazards";
             GameObject* host = Host(root);
             ASSERT_NE(host, nullptr) << "not standing on a course platform";
             EXPECT_NEAR(root->Position().y, Top(host), 0.01f) << "not on " << host->name << "'s top";
-            EXPECT_EQ(StretchOf(Top(host)), k.stretch) << "on " << host->name;
+            EXPECT_TRUE(k.stretches.count(StretchOf(Top(host)))) << "on " << host->name << " in stretch "
+                                                                 << StretchOf(Top(host));
+            seen.insert(StretchOf(Top(host)));
             ExpectDressed(root);
         }
+        EXPECT_EQ(seen, k.stretches);
     }
 }
 
@@ -197,7 +203,7 @@ TEST_F(CourseHazardsTest, EachHazardCarriesItsDamageAndItsEffects) {
         EXPECT_TRUE(zone) << "nothing to touch";
         // It falls clear of the course, down to the ground.
         RaycastHit hit;
-        ASSERT_TRUE(Physics::Raycast(f->transform->Position() - Vector3(0, 0.8f, 0), Vector3(0, -1, 0), hit, 100.0f));
+        ASSERT_TRUE(Physics::Raycast(f->transform->Position() - Vector3(0, 0.8f, 0), Vector3(0, -1, 0), hit, 400.0f));
         EXPECT_EQ(hit.collider->gameObject->name, "Ground");
         EXPECT_TRUE(f->IsActiveAndEnabled());
         // Falling objects and the lever's bridge are what a revive puts back.
@@ -206,37 +212,42 @@ TEST_F(CourseHazardsTest, EachHazardCarriesItsDamageAndItsEffects) {
     }
 }
 
-TEST_F(CourseHazardsTest, MilestoneTwoIsTheClueAndThreeTheLast) {
-    ASSERT_EQ(gc->milestones.size(), 4u);
+TEST_F(CourseHazardsTest, TheClueMilestonesAndTheLast) {
+    ASSERT_EQ(gc->milestones.size(), 11u);
+    const std::set<size_t> clues = {2, 4, 6, 8, 9};
     for (size_t i = 0; i < gc->milestones.size(); ++i) {
         CheckPoint* cp = gc->milestones[i]->GetComponent<SaveCheckPointData>()->checkPointData.Get();
         ASSERT_NE(cp, nullptr);
-        EXPECT_EQ(cp->IsClue, i == 2) << i;
+        EXPECT_EQ(cp->IsClue, clues.count(i) > 0) << i;
     }
-    CheckPoint* last = gc->milestones[3]->GetComponent<SaveCheckPointData>()->checkPointData.Get();
+    CheckPoint* last = gc->milestones[10]->GetComponent<SaveCheckPointData>()->checkPointData.Get();
     EXPECT_TRUE(last->IsMilestone);
-    EXPECT_EQ(last->MilestoneCount, 3);
+    EXPECT_EQ(last->MilestoneCount, 10);
 }
 
-TEST_F(CourseHazardsTest, TheBallTossThrowsIntoItsBasketBesideTheRoute) {
+TEST_F(CourseHazardsTest, TheBallTossesThrowIntoTheirBasketsBesideTheRoute) {
     auto tosses = engine->FindObjectsOfType<Projectile>();
-    ASSERT_EQ(tosses.size(), 1u);
-    Projectile* p = tosses[0];
-    ASSERT_TRUE(p->startPosition && p->target);
-    float speed, angle, time;
-    ASSERT_TRUE(p->CurrentArc(speed, angle, time));
-    EXPECT_NEAR(p->initialVelocity, speed, 0.01f * speed) << "the ball misses its basket";
-    EXPECT_EQ(p->GetComponent<Collider>(), nullptr) << "the ball should not hit anyone";
-    // Both ends stand on the ground, not over the course.
-    for (Transform* end : {p->startPosition.Get(), p->target.Get()}) {
-        RaycastHit hit;
-        ASSERT_TRUE(Physics::Raycast(end->Position() + Vector3(0, 20, 0), Vector3(0, -1, 0), hit, 40.0f));
-        EXPECT_EQ(hit.collider->gameObject->name, "Ground");
-    }
-    // It stands beside the start, where play begins.
+    ASSERT_GE(tosses.size(), 2u);  // beside the start, and one more on the grass (assets/data/tower.txt)
     const Vector3 start = gc->spawnPointFirstTime->Position();
-    EXPECT_LT(glm::length(Vector3(p->startPosition->Position().x - start.x, 0, p->startPosition->Position().z - start.z)),
-              12.0f);
+    float nearest = 1e9f;
+    for (Projectile* p : tosses) {
+        SCOPED_TRACE(p->gameObject->name);
+        ASSERT_TRUE(p->startPosition && p->target);
+        float speed, angle, time;
+        ASSERT_TRUE(p->CurrentArc(speed, angle, time));
+        EXPECT_NEAR(p->initialVelocity, speed, 0.01f * speed) << "the ball misses its basket";
+        EXPECT_EQ(p->GetComponent<Collider>(), nullptr) << "the ball should not hit anyone";
+        // Both ends stand on the ground, not over the course.
+        for (Transform* end : {p->startPosition.Get(), p->target.Get()}) {
+            RaycastHit hit;
+            ASSERT_TRUE(Physics::Raycast(end->Position() + Vector3(0, 20, 0), Vector3(0, -1, 0), hit, 40.0f));
+            EXPECT_EQ(hit.collider->gameObject->name, "Ground");
+        }
+        const Vector3 at = p->startPosition->Position();
+        nearest = std::min(nearest, glm::length(Vector3(at.x - start.x, 0, at.z - start.z)));
+    }
+    // One stands beside the start, where play begins.
+    EXPECT_LT(nearest, 12.0f);
 }
 
 // On each hazard's platform: a player waiting on the near side lives through whole
@@ -251,6 +262,10 @@ TEST_F(CourseHazardsTest, DangerZonesKillAndTheNearSideIsSafe) {
         {"SpikeWalk", 0.0f, true},  {"SpikeWalk", 0.0f, false},  {"SteamWalk", 0.0f, true},
         {"SteamWalk", 0.0f, false}, {"HammerWalk", 0.85f, true}, {"HammerWalk", 0.85f, false},
         {"FireWalk", 0.0f, true},   {"FireWalk", 0.0f, false},
+        // Their second instances, further up the tower.
+        {"SpikeWalk2", 0.0f, true}, {"SpikeWalk2", 0.0f, false}, {"SteamWalk2", 0.0f, true},
+        {"SteamWalk2", 0.0f, false}, {"HammerWalk2", 0.85f, true}, {"HammerWalk2", 0.85f, false},
+        {"FireWalk2", 0.0f, true},  {"FireWalk2", 0.0f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.platform << (c.safe ? ", waiting" : ", in the danger zone"));

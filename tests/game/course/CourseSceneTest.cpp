@@ -57,7 +57,7 @@ TEST_F(CourseTest, GameSceneWiresEveryManagerReference) {
     EXPECT_TRUE(gc->MaximumHeight);
     EXPECT_TRUE(gc->LightGameplay);
     EXPECT_TRUE(gc->PlayerCamera);
-    ASSERT_EQ(gc->milestones.size(), 4u);
+    ASSERT_EQ(gc->milestones.size(), 11u);  // the start and the tower's ten milestones
     for (size_t i = 0; i < gc->milestones.size(); ++i) {
         ASSERT_TRUE(gc->milestones[i]) << i;
         auto* data = gc->milestones[i]->GetComponent<SaveCheckPointData>();
@@ -66,7 +66,7 @@ TEST_F(CourseTest, GameSceneWiresEveryManagerReference) {
     }
     ASSERT_FALSE(gc->CollidersToDisable.empty());
     for (auto& c : gc->CollidersToDisable) EXPECT_TRUE(c);
-    EXPECT_EQ(gc->GetMaxHeight(), 40);
+    EXPECT_EQ(gc->GetMaxHeight(), 304);
 
     SoundManager* sm = SoundManager::Instance();
     ASSERT_NE(sm, nullptr);
@@ -157,7 +157,9 @@ TEST_F(CourseTest, MilestoneCheckpointsClimbInOrder) {
         }
         EXPECT_NEAR(cp->transform->Position().y, y, 0.01f) << i;
     }
-    EXPECT_NEAR(gc->milestones.back()->Position().y - gc->GroundHeight->Position().y, 40.0f, 0.01f);
+    EXPECT_NEAR(gc->milestones.back()->Position().y - gc->GroundHeight->Position().y, 304.1f, 0.01f);
+    // The third milestone stands where the first course's top was.
+    EXPECT_NEAR(gc->milestones[3]->Position().y - gc->GroundHeight->Position().y, 40.0f, 0.01f);
     // The ladder of the second milestone climbs from the first milestone's platform.
     auto* ladder = engine->FindObjectOfType<Ladder>();
     ASSERT_NE(ladder, nullptr);

@@ -17,8 +17,10 @@
 #include "game/environment/Subtitles.h"
 #include "game/environment/WeatherHandler.h"
 #include "game/gameplay/CheckPoint.h"
+#include "game/gameplay/character/Ladder.h"
 #include "game/gameplay/GameController.h"
 #include <cmath>
+#include <iterator>
 
 using namespace engine;
 using namespace game;
@@ -54,21 +56,26 @@ protected:
 }  // namespace
 
 TEST_F(EnvironmentSceneTest, TheStretchesHaveTheirWeathers) {
-    const WeatherType want[] = {WeatherType::Sunny, WeatherType::Rain, WeatherType::Snow, WeatherType::Windy};
-    ASSERT_EQ(gc->milestones.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) {
+    // The weather after each milestone, as assets/data/tower.txt gives it (the top's is the
+    // default: nothing comes after it).
+    using W = WeatherType;
+    const WeatherType want[] = {W::Sunny, W::Rain,  W::Snow, W::Windy, W::Rain, W::Sunny,
+                                W::Snow,  W::Windy, W::Rain, W::Sunny, W::Sunny};
+    ASSERT_EQ(gc->milestones.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
         CheckPoint* cp = gc->milestones[i]->GetComponent<SaveCheckPointData>()->checkPointData.Get();
         ASSERT_NE(cp, nullptr);
         EXPECT_EQ(cp->weather, want[i]) << i;
     }
-    // Wind from half-way up the last stretch, between milestones 2 and 3.
+    // Wind from half-way up the third stretch, between milestones 2 and 3.
     auto zones = engine->FindObjectsOfType<WeatherZone>(true);
     ASSERT_EQ(zones.size(), 1u);
     EXPECT_EQ(zones[0]->weather, WeatherType::Windy);
     float y = zones[0]->transform->Position().y;
     EXPECT_GT(y, gc->milestones[2]->Position().y);
     EXPECT_LT(y, gc->milestones[3]->Position().y);
-    EXPECT_EQ(engine->FindObjectsOfType<WeatherHandler>(true).size(), 2u);
+    // The light rain on each ladder and the full rain on each wall's top.
+    EXPECT_EQ(engine->FindObjectsOfType<WeatherHandler>(true).size(), 2 * engine->FindObjectsOfType<Ladder>(true).size());
 }
 
 TEST_F(EnvironmentSceneTest, TheWeatherObjectsAreRealEffects) {

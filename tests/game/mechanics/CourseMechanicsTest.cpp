@@ -78,17 +78,23 @@ protected:
 
 TEST_F(CourseMechanicsTest, EachMechanicIsOnTheCourseAndWired) {
     Play();
-    ASSERT_EQ(engine->FindObjectsOfType<Lift>().size(), 1u);
-    Lift* lift = engine->FindObjectsOfType<Lift>().front();
-    EXPECT_TRUE(lift->target && lift->rb && lift->col && lift->particleObject);
-    ASSERT_EQ(lift->btnsToEnable.size(), 1u);
-    EXPECT_EQ(lift->btnsToEnable[0]->name, "LiftButton");
-    EXPECT_GT(lift->target->Position().y - lift->transform->Position().y, 3.0f) << "up a tall wall";
-    EXPECT_EQ(gc->liftParticle.Get(), lift->particleObject.Get());
+    // The tower has a lift in every stretch from the second on (assets/data/tower.txt).
+    const auto lifts = engine->FindObjectsOfType<Lift>();
+    ASSERT_GE(lifts.size(), 2u);
+    for (Lift* lift : lifts) {
+        SCOPED_TRACE(lift->gameObject->name);
+        EXPECT_TRUE(lift->target && lift->rb && lift->col && lift->particleObject);
+        ASSERT_EQ(lift->btnsToEnable.size(), 1u);
+        EXPECT_EQ(lift->btnsToEnable[0]->name, "LiftButton");
+        EXPECT_GT(lift->target->Position().y - lift->transform->Position().y, 3.0f) << "up a tall wall";
+    }
+    // The game controller's lift effect is the first lift's (it hides it from milestone 2 on).
+    EXPECT_EQ(gc->liftParticle.Get(), lifts.front()->particleObject.Get());
+    EXPECT_EQ(lifts.front()->gameObject->name, "Lift_Milestone2Platform");
     ASSERT_TRUE(ThirdPersonCamera::instance);
     EXPECT_NE(ThirdPersonCamera::instance->FindState("Lift"), nullptr);
 
-    EXPECT_EQ(engine->FindObjectsOfType<MovingPlatform>().size(), 2u);
+    EXPECT_GE(engine->FindObjectsOfType<MovingPlatform>().size(), 2u);
     for (MovingPlatform* p : engine->FindObjectsOfType<MovingPlatform>()) {
         EXPECT_TRUE(p->targetPos);
         EXPECT_GT(p->moveSpeed, 0.5f);
@@ -102,25 +108,31 @@ TEST_F(CourseMechanicsTest, EachMechanicIsOnTheCourseAndWired) {
     ASSERT_EQ(gate->itemToDisableAfterAnimation.size(), 1u);
     EXPECT_TRUE(gate->itemToDisableAfterAnimation[0]->GetComponent<Collider>()) << "the blocker";
 
-    auto* lever = engine->FindObjectOfType<LeverPull>();
-    ASSERT_NE(lever, nullptr);
-    EXPECT_TRUE(lever->objectToMove);
-    auto* action = lever->GetComponent<TriggerGenericAction>();
-    ASSERT_NE(action, nullptr);
-    EXPECT_EQ(action->actionInputType, GenericActionInputType::ButtonClick);
+    const auto levers = engine->FindObjectsOfType<LeverPull>();
+    ASSERT_GE(levers.size(), 2u);
+    for (LeverPull* lever : levers) {
+        SCOPED_TRACE(lever->gameObject->name);
+        EXPECT_TRUE(lever->objectToMove);
+        auto* action = lever->GetComponent<TriggerGenericAction>();
+        ASSERT_NE(action, nullptr);
+        EXPECT_EQ(action->actionInputType, GenericActionInputType::ButtonClick);
+    }
 
-    auto* anchors = engine->FindObjectOfType<ZiplineAnchorPoints>();
-    ASSERT_NE(anchors, nullptr);
-    EXPECT_EQ(anchors->gameObject->tag, "Zipline");
-    EXPECT_TRUE(anchors->ziplineDirectionRef);
+    const auto lines = engine->FindObjectsOfType<ZiplineAnchorPoints>();
+    ASSERT_GE(lines.size(), 2u);
+    for (ZiplineAnchorPoints* anchors : lines) {
+        SCOPED_TRACE(anchors->gameObject->name);
+        EXPECT_EQ(anchors->gameObject->tag, "Zipline");
+        EXPECT_TRUE(anchors->ziplineDirectionRef);
+    }
     ASSERT_TRUE(gc->ziplineHander);
     auto* handles = gc->ziplineHander->GetComponent<ZiplineHandler>();
     ASSERT_NE(handles, nullptr);
     EXPECT_TRUE(handles->ziplineHandler && handles->dummyZiplineHandler);
     EXPECT_EQ(gc->currentPlayer->GetComponent<ZiplineAction>()->ziplineHandler.Get(), handles);
 
-    EXPECT_GE(engine->FindObjectsOfType<PipeEffects::PipeShaker>().size(), 2u);
-    for (const char* pipe : {"Pipe1", "Pipe2"}) {
+    EXPECT_GE(engine->FindObjectsOfType<PipeEffects::PipeShaker>().size(), 4u);
+    for (const char* pipe : {"Pipe1", "Pipe2", "Pipe3", "Pipe4"}) {
         GameObject* go = engine->FindObject(pipe);
         ASSERT_NE(go, nullptr) << pipe;
         EXPECT_EQ(go->Layer(), LayerMask::NameToLayer("Pipe"));

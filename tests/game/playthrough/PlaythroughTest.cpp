@@ -24,6 +24,7 @@
 #include "game/mechanics/SpikeControls.h"
 #include <cmath>
 #include <functional>
+#include <set>
 
 using namespace engine;
 using namespace game;
@@ -381,14 +382,17 @@ TEST_F(PlaythroughTest, CrossEachHazardWhenItRests) {
     }
 }
 
-// Walking into each milestone's checkpoint raises the milestone; milestone 2 is a clue
-// milestone and the last opens the game-complete panel.
+// Walking into each milestone's checkpoint raises the milestone; the clue milestones open
+// the clue panel and the last opens the game-complete panel.
 TEST_F(PlaythroughTest, MilestoneCheckpointsAdvanceToTheEnd) {
     LogCapture log;
-    const char* platforms[] = {"", "Milestone1Platform", "Milestone2Platform", "TopPlatform"};
-    for (int m = 1; m <= 3; ++m) {
-        SCOPED_TRACE(platforms[m]);
-        const Box p = Piece(platforms[m]);
+    const int last = static_cast<int>(gc->milestones.size()) - 1;
+    ASSERT_EQ(last, 10);
+    const std::set<int> clues = {2, 4, 6, 8, 9};
+    for (int m = 1; m <= last; ++m) {
+        const std::string platform = m == last ? "TopPlatform" : "Milestone" + std::to_string(m) + "Platform";
+        SCOPED_TRACE(platform);
+        const Box p = Piece(platform);
         const Vector3 target = gc->milestones[m]->Position();
         // Approach from the platform's entry side, out of the trigger.
         Place(p.At(0, -1.7f), p.forward);
@@ -398,18 +402,18 @@ TEST_F(PlaythroughTest, MilestoneCheckpointsAdvanceToTheEnd) {
         EXPECT_FALSE(gc->player->CanControl) << "the milestone does not stop the character";
         Release();
         Run(1.5f);
-        if (m < 3) {
-            EXPECT_EQ(log.Contains("KX >> Milestone panel, reward", true), m != 2);
-            EXPECT_EQ(log.Contains("KX >> Clue panel, reward", true), m == 2);
+        if (m < last) {
+            EXPECT_EQ(log.Contains("KX >> Milestone panel, reward", true), !clues.count(m));
+            EXPECT_EQ(log.Contains("KX >> Clue panel, reward", true), clues.count(m) > 0);
             EXPECT_FALSE(log.Contains("KX >> Game complete panel, reward", true));
             gc->MoveAgain();
             Run(0.2f);
             log.Clear();
         }
     }
-    CheckPoint* last = gc->milestones[3]->GetComponent<SaveCheckPointData>()->checkPointData.Get();
-    ASSERT_NE(last, nullptr);
-    EXPECT_TRUE(log.Contains("KX >> Game complete panel, reward " + std::to_string(last->CoinsFactor * 3)));
+    CheckPoint* top = gc->milestones[last]->GetComponent<SaveCheckPointData>()->checkPointData.Get();
+    ASSERT_NE(top, nullptr);
+    EXPECT_TRUE(log.Contains("KX >> Game complete panel, reward " + std::to_string(top->CoinsFactor * last)));
 }
 
 }  // namespace

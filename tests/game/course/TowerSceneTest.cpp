@@ -1,0 +1,122 @@
+// The shipped tower (scripts/make_course.py from assets/data/tower.txt): ten milestones over
+// 300 m, every hazard and mechanic at least twice, five named clue milestones, each weather
+// on a stretch, and the last milestone's checkpoint the game's end.
+#include "support/EngineFixture.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/scene/SceneManager.h"
+#include "game/core/SoundsSO.h"
+#include "game/environment/WeatherHandler.h"
+#include "game/gameplay/CheckPoint.h"
+#include "game/gameplay/GameController.h"
+#include "game/gameplay/character/Ladder.h"
+#include "game/gameplay/character/ZiplineAction.h"
+#include "game/mechanics/FallingObject.h"
+#include "game/mechanics/FireTrigger.h"
+#include "game/mechanics/HammerDamageController.h"
+#include "game/mechanics/LeverPull.h"
+#include "game/mechanics/Lift.h"
+#include "game/mechanics/MovingPlatform.h"
+#include "game/mechanics/ParticleHurdleController.h"
+#include "game/mechanics/PipeShaker.h"
+#include "game/mechanics/Powerup.h"
+#include "game/mechanics/PressureStoneHandler.h"
+#include "game/mechanics/Projectile.h"
+#include "game/mechanics/SpikeControls.h"
+#include "game/ui/UIController.h"
+
+#include <cmath>
+#include <map>
+#include <set>
+
+using namespace engine;
+using namespace game;
+
+namespace {
+
+class TowerTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Prefs::OpenInMemory();
+        SoundsSO::SynthesiseGameClips();
+        ASSERT_TRUE(SceneManager::SetBuildListFile(std::string(SKYCLIMB_ASSET_DIR) + "/build.json"));
+        ASSERT_TRUE(SceneManager::LoadScene(1));
+        Frame();
+        gc = GameController::Instance();
+        ASSERT_NE(gc, nullptr);
+    }
+    void TearDown() override {
+        EngineTest::TearDown();
+        Prefs::Close();
+    }
+    template <typename T>
+    size_t Count() const {
+        return engine->FindObjectsOfType<T>(true).size();
+    }
+    CheckPoint* MilestoneCheckPoint(size_t i) const {
+        auto* data = gc->milestones[i]->GetComponent<SaveCheckPointData>();
+        return data ? data->checkPointData.Get() : nullptr;
+    }
+    GameController* gc = nullptr;
+};
+
+TEST_F(TowerTest, TenMilestonesOverThreeHundredMetres) {
+    ASSERT_EQ(gc->milestones.size(), 11u);  // the start's spawn point and ten milestones
+    const float start = gc->milestones[0]->Position().y;
+    const float top = gc->milestones.back()->Position().y;
+    EXPECT_GE(top - start, 300.0f);
+    EXPECT_EQ(gc->GetMaxHeight(), static_cast<int>(std::lround(top - gc->GroundHeight->Position().y)));
+    // Only the last milestone's checkpoint ends the game (the panel routine opens the
+    // game-complete panel from index n - 1 on).
+    CheckPoint* last = MilestoneCheckPoint(gc->milestones.size() - 1);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->MilestoneCount, static_cast<int>(gc->milestones.size()) - 1);
+}
+
+TEST_F(TowerTest, EveryHazardAndMechanicStandsTwice) {
+    const std::map<std::string, size_t> counts = {
+        {"spikes", Count<SpikeControls>()},
+        {"steam", Count<ParticleHurdleController>()},
+        {"hammer", Count<HammerDamageController>()},
+        {"fire", Count<FireTrigger>()},
+        {"falling block", Count<FallingObject>()},
+        {"lift", Count<Lift>()},
+        {"moving platform", Count<MovingPlatform>()},
+        {"lever", Count<LeverPull>()},
+        {"pipe", Count<PipeEffects::PipeShaker>()},
+        {"zipline", Count<ZiplineAnchorPoints>()},
+        {"ladder", Count<Ladder>()},
+        {"jetpack point", Count<HeldToCheckPoint>()},
+        {"ball toss", Count<Projectile>()},
+    };
+    for (const auto& [what, n] : counts) EXPECT_GE(n, 2u) << what;
+    // The gate's opened state is one stored flag: one gate pair on the tower.
+    EXPECT_EQ(Count<PressureStoneHandler>(), 1u);
+    std::map<PowerupType, int> pickups;
+    for (Powerup* p : engine->FindObjectsOfType<Powerup>(true)) ++pickups[p->powerup];
+    for (PowerupType t : {PowerupType::Jetpack, PowerupType::PogoStick, PowerupType::SpeedBooster})
+        EXPECT_GE(pickups[t], 2) << Powerup::TypeName(t);
+}
+
+TEST_F(TowerTest, FiveNamedClueMilestonesAndEveryWeather) {
+    int clues = 0;
+    std::set<WeatherType> weathers;
+    for (size_t i = 0; i < gc->milestones.size(); ++i) {
+        CheckPoint* cp = MilestoneCheckPoint(i);
+        ASSERT_NE(cp, nullptr) << i;
+        weathers.insert(cp->weather);
+        if (cp->IsClue && i + 1 < gc->milestones.size()) ++clues;
+    }
+    for (WeatherZone* z : engine->FindObjectsOfType<WeatherZone>(true)) weathers.insert(z->weather);
+    EXPECT_EQ(clues, 5);
+    for (WeatherType w : {WeatherType::Sunny, WeatherType::Rain, WeatherType::Snow, WeatherType::Windy})
+        EXPECT_TRUE(weathers.count(w)) << static_cast<int>(w);
+    UIController* ui = engine->FindObjectOfType<UIController>(true);
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(ui->clueNames.size(), 5u);
+    std::set<std::string> names(ui->clueNames.begin(), ui->clueNames.end());
+    EXPECT_EQ(names.size(), 5u);
+    EXPECT_FALSE(names.count(""));
+}
+
+}  // namespace
