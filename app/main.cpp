@@ -62,7 +62,7 @@ struct Options {
     uint64_t seed = 0;
     std::string consentRegion;
     bool autoplay = false;
-    double autoplayLimit = 900;
+    double autoplayLimit = 2400;
     std::string autoplayShots;
     std::string record;
     std::string replay;
@@ -173,7 +173,7 @@ int Main(int argc, char** argv) {
                                          "Let the bot climb the course by the route stored with it; exit status 0 when it "
                                          "reaches the last milestone within --autoplay-limit, 1 otherwise")
                                 ->excludes(demo);
-    app.add_option("--autoplay-limit", o.autoplayLimit, "With --autoplay: seconds of game time the bot has (default 900)")
+    app.add_option("--autoplay-limit", o.autoplayLimit, "With --autoplay: seconds of game time the bot has (default 2400: the tower takes it about 17 minutes)")
         ->check(Finite)
         ->check(CLI::PositiveNumber)
         ->needs(autoplay);

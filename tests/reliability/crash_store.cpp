@@ -303,7 +303,7 @@ int GameFullDisk(const fs::path& dir, const std::string& game) {
         }
         if (f) std::fclose(f);
     }
-    const std::string cmd = env + "'" + game + "' --headless --autoplay --speed 8 --autoplay-limit 600 --data-dir '" +
+    const std::string cmd = env + "'" + game + "' --headless --autoplay --speed 30 --autoplay-limit 1500 --data-dir '" +
                             data.string() + "' 2>&1";
     std::FILE* out = popen(cmd.c_str(), "r");
     int cannot = 0, again = 0, freed = 0, top = 0;

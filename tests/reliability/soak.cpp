@@ -227,7 +227,7 @@ int Usage() {
 int main(int argc, char** argv) {
     std::string dataDir;
     uint64_t seed = 1;
-    double realSeconds = 60, limit = 900;
+    double realSeconds = 60, limit = 1500;  // the tower takes the bot about 17 minutes
     std::string faultList = "ads,net,consent,analytics,lowmemory";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string o = argv[i];
