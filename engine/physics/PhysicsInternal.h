@@ -138,6 +138,16 @@ struct PhysicsWorld::Impl {
 
     std::unordered_map<uint64_t, PhysicsPair> pairs;
 
+    // Every collider's transform is watched: a step looks only at colliders whose
+    // transform changed (and at all of them after a layer change anywhere).
+    std::unordered_map<Transform*, std::vector<ColliderData*>> byTransform;
+    std::vector<Transform*> changedTransforms;
+    std::vector<ColliderData*> toPoll;
+    uint64_t seenLayerEpoch = 0;
+    void WatchCollider(ColliderData* d);
+    void UnwatchCollider(ColliderData* d);
+    void PollCollider(ColliderData* d);
+
     struct PendingEvent {
         enum Kind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter } kind;
         uint64_t key;

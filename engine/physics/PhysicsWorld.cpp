@@ -8,6 +8,7 @@
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace engine {
 
@@ -211,6 +212,7 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
     d->collider = c;
     d->index = colliders.size();
     c->data = d.get();
+    WatchCollider(d.get());
     colliders.push_back(std::move(d));
     anyPending = true;
 }
@@ -222,6 +224,7 @@ void PhysicsWorld::Impl::RemoveCollider(Collider* c) {
     d = c->data;  // a callback above may not remove it twice, but be safe
     if (!d) return;
     Detach(d);
+    UnwatchCollider(d);
     const size_t i = d->index;
     c->data = nullptr;
     if (i != colliders.size() - 1) {
@@ -529,6 +532,69 @@ void PhysicsWorld::Impl::TeleportBody(RigidbodyData* b) {
 
 // ---- sync
 
+void PhysicsWorld::Impl::PollCollider(ColliderData* d) {
+    if (d->pending) return;
+    Collider* c = d->collider;
+    const uint32_t lv = c->gameObject->layerVersion;
+    if (lv != d->seenLayerVersion) {
+        d->seenLayerVersion = lv;
+        const int layer = c->gameObject->Layer();
+        d->handle.layerBits = 1u << layer;
+        d->handle.collideMask = LayerMask::CollisionMaskOf(layer);
+        if (d->inWorld) ReaddObject(d);
+        else if (d->body) d->body->dirty = true;
+        anyPending = true;
+    }
+    const uint64_t v = c->transform->WorldVersion();
+    if (v == d->seenVersion) return;
+    d->seenVersion = v;
+    const Vector3 scale = c->transform->LossyScale();
+    if (scale != d->seenScale || FindBody(c) != d->body) {
+        d->pending = true;
+        anyPending = true;
+        return;
+    }
+    if (!d->shape) return;
+    if (d->inWorld) {
+        d->object->setWorldTransform(ColliderPose(c, scale));
+        world->updateSingleAabb(d->object.get());
+        MarkMoved(d->handle, false);
+        if (!d->trigger) WakeTouching(d->object.get());
+    } else if (d->body && d->childIndex >= 0 && d->body->compound && !d->body->dirty) {
+        RigidbodyData* b = d->body;
+        btTransform rel = BodyPose(b->rb).inverse() * ColliderPose(c, scale);
+        if (!(rel.getOrigin() - d->childPose.getOrigin()).fuzzyZero() ||
+            !(rel.getBasis()[0] - d->childPose.getBasis()[0]).fuzzyZero() ||
+            !(rel.getBasis()[1] - d->childPose.getBasis()[1]).fuzzyZero()) {
+            d->childPose = rel;
+            btTransform child = rel;
+            child.setOrigin(rel.getOrigin() - ToBt(b->com));
+            if (d->childIndex < b->compound->getNumChildShapes())
+                b->compound->updateChildTransform(d->childIndex, child, true);
+            if (b->inWorld) world->updateSingleAabb(b->body.get());
+            MarkMoved(b->handle, false);
+        }
+    }
+}
+
+void PhysicsWorld::Impl::WatchCollider(ColliderData* d) {
+    Transform* t = d->collider->transform;
+    auto& list = byTransform[t];
+    list.push_back(d);
+    t->Watch(Transform::PhysicsWatcher, true);
+}
+
+void PhysicsWorld::Impl::UnwatchCollider(ColliderData* d) {
+    Transform* t = d->collider->transform;
+    auto it = byTransform.find(t);
+    if (it == byTransform.end()) return;
+    std::erase(it->second, d);
+    if (it->second.empty()) {
+        t->Watch(Transform::PhysicsWatcher, false);
+        byTransform.erase(it);
+    }
+}
+
 void PhysicsWorld::Impl::Sync(bool pollTransforms) {
     if (matrixVersion != LayerMask::MatrixVersion()) {
         matrixVersion = LayerMask::MatrixVersion();
@@ -547,51 +613,26 @@ void PhysicsWorld::Impl::Sync(bool pollTransforms) {
             RigidbodyData* b = bp.get();
             if (b->inWorld && b->rb->transform->WorldVersion() != b->seenVersion) TeleportBody(b);
         }
-        for (auto& dp : colliders) {
-            ColliderData* d = dp.get();
-            if (d->pending) continue;
-            Collider* c = d->collider;
-            const uint32_t lv = c->gameObject->layerVersion;
-            if (lv != d->seenLayerVersion) {
-                d->seenLayerVersion = lv;
-                const int layer = c->gameObject->Layer();
-                d->handle.layerBits = 1u << layer;
-                d->handle.collideMask = LayerMask::CollisionMaskOf(layer);
-                if (d->inWorld) ReaddObject(d);
-                else if (d->body) d->body->dirty = true;
-                anyPending = true;
+        Transform::TakeChanged(Transform::PhysicsWatcher, changedTransforms);
+        if (seenLayerEpoch != GameObject::LayerEpoch()) {
+            // A layer changed somewhere: look at every collider once.
+            seenLayerEpoch = GameObject::LayerEpoch();
+            for (size_t i = 0; i < colliders.size(); ++i) PollCollider(colliders[i].get());
+        } else if (!changedTransforms.empty()) {
+            toPoll.clear();
+            for (Transform* t : changedTransforms) {
+                auto it = byTransform.find(t);
+                if (it != byTransform.end()) toPoll.insert(toPoll.end(), it->second.begin(), it->second.end());
             }
-            const uint64_t v = c->transform->WorldVersion();
-            if (v == d->seenVersion) continue;
-            d->seenVersion = v;
-            const Vector3 scale = c->transform->LossyScale();
-            if (scale != d->seenScale || FindBody(c) != d->body) {
-                d->pending = true;
-                anyPending = true;
-                continue;
-            }
-            if (!d->shape) continue;
-            if (d->inWorld) {
-                d->object->setWorldTransform(ColliderPose(c, scale));
-                world->updateSingleAabb(d->object.get());
-                MarkMoved(d->handle, false);
-                if (!d->trigger) WakeTouching(d->object.get());
-            } else if (d->body && d->childIndex >= 0 && d->body->compound && !d->body->dirty) {
-                RigidbodyData* b = d->body;
-                btTransform rel = BodyPose(b->rb).inverse() * ColliderPose(c, scale);
-                if (!(rel.getOrigin() - d->childPose.getOrigin()).fuzzyZero() ||
-                    !(rel.getBasis()[0] - d->childPose.getBasis()[0]).fuzzyZero() ||
-                    !(rel.getBasis()[1] - d->childPose.getBasis()[1]).fuzzyZero()) {
-                    d->childPose = rel;
-                    btTransform child = rel;
-                    child.setOrigin(rel.getOrigin() - ToBt(b->com));
-                    if (d->childIndex < b->compound->getNumChildShapes())
-                        b->compound->updateChildTransform(d->childIndex, child, true);
-                    if (b->inWorld) world->updateSingleAabb(b->body.get());
-                    MarkMoved(b->handle, false);
-                }
+            // In list order, as a walk over every collider would meet them.
+            std::sort(toPoll.begin(), toPoll.end(), [](const ColliderData* a, const ColliderData* b) { return a->index < b->index; });
+            for (size_t i = 0; i < toPoll.size(); ++i) {
+                ColliderData* d = toPoll[i];
+                // A poll can rebuild nothing and remove nothing, so the pointers stay good.
+                PollCollider(d);
             }
         }
+        changedTransforms.clear();
     }
     if (!anyPending) return;
     anyPending = false;
@@ -830,28 +871,44 @@ void PhysicsWorld::Impl::ComputeContacts() {
 }
 
 namespace {
-// Running behaviours on the collider's object and, if different, its body's object.
-std::vector<Ref<Behaviour>> Receivers(Collider* c) {
-    std::vector<Ref<Behaviour>> out;
+// Running behaviours on the collider's object and, if different, its body's object, into
+// `out`. Lists come from a pool, one per depth of nested delivery, so a step allocates
+// nothing once the pool has grown.
+void Receivers(Collider* c, std::vector<Ref<Behaviour>>& out) {
+    out.clear();
     auto add = [&out](GameObject* go) {
         if (!go || !go->IsAlive() || !go->ActiveInHierarchy()) return;
         for (auto& comp : go->Components()) {
-            auto* b = dynamic_cast<Behaviour*>(comp.get());
-            if (b && b->running && !dynamic_cast<Collider*>(b)) out.emplace_back(b);
+            Behaviour* b = comp->AsBehaviour();
+            if (b && b->running && b->receivesContacts) out.emplace_back(b);
         }
     };
     add(c->gameObject);
-    Rigidbody* rb = c->data && c->data->body ? c->data->body->rb : c->AttachedRigidbody();
+    // A built collider knows its body (none when static) without a walk up the hierarchy.
+    const ColliderData* d = c->data;
+    Rigidbody* rb = d && !d->pending && d->shape ? (d->body ? d->body->rb : nullptr) : c->AttachedRigidbody();
     if (rb && rb->gameObject != c->gameObject) add(rb->gameObject);
-    return out;
 }
+
+struct ReceiverList {
+    ReceiverList() {
+        if (depth >= pool.size()) pool.emplace_back();
+        list = &pool[depth++];
+    }
+    ~ReceiverList() { --depth; }
+    std::vector<Ref<Behaviour>>* list;
+    static inline std::deque<std::vector<Ref<Behaviour>>> pool;  // deque: growing keeps the others in place
+    static inline size_t depth = 0;
+};
 
 enum class TriggerHook { Enter, Stay, Exit };
 
 void SendTrigger(TriggerHook hook, const Ref<Collider>& self, const Ref<Collider>& other) {
     Collider* s = self.Get();
     if (!s || !other) return;
-    for (auto& r : Receivers(s)) {
+    ReceiverList receivers;
+    Receivers(s, *receivers.list);
+    for (auto& r : *receivers.list) {
         Behaviour* b = r.Get();
         Collider* o = other.Get();
         if (!b || !b->running || !o) continue;
@@ -866,7 +923,9 @@ void SendTrigger(TriggerHook hook, const Ref<Collider>& self, const Ref<Collider
 void SendCollision(const Ref<Collider>& self, const Collision& col) {
     Collider* s = self.Get();
     if (!s || !col.collider) return;
-    for (auto& r : Receivers(s)) {
+    ReceiverList receivers;
+    Receivers(s, *receivers.list);
+    for (auto& r : *receivers.list) {
         Behaviour* b = r.Get();
         if (b && b->running && col.collider) b->OnCollisionEnter(col);
     }

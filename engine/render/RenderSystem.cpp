@@ -182,7 +182,10 @@ const RenderStats& RenderSystem::Stats() const {
     return device_ ? device_->Stats() : none;
 }
 
-void RenderSystem::FrameBegin() { particles_.Clear(); }
+void RenderSystem::FrameBegin() {
+    particles_.Clear();
+    if (Engine::HasCurrent()) Engine::Current().frameWillDraw = FrameWillDraw();
+}
 
 void RenderSystem::Render() {
     if (!(outputEnabled_ || frameRequested_)) return;
