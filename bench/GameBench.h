@@ -71,7 +71,9 @@ public:
         game::SoundsSO::SynthesiseGameClips();
         ok_ = engine::SceneManager::SetBuildListFile(std::string(SKYCLIMB_ASSET_DIR) + "/build.json");
         // Nobody draws: the UI and particle draw lists are left unbuilt, as in a headless run.
+#ifndef SKYCLIMB_BENCH_BASELINE  // an engine from before this switch builds them every frame
         if (auto* rs = engine::RenderSystem::Current()) rs->SetDrawOnlyWhenAsked(true);
+#endif
         if (ok_) Load();
     }
     ~GameSession() {

@@ -144,6 +144,9 @@ void BM_GameScene1280x720(benchmark::State& state) {
     const RenderStats& s = RenderSystem::Current()->Stats();
     const char* threads = std::getenv("LP_NUM_THREADS");
     state.counters["lp_threads"] = threads ? std::atoi(threads) : 0;
+    state.counters["cameras"] = s.cameras;
+    state.counters["particles"] = s.particles;
+    state.counters["ui_triangles"] = s.uiTriangles;
     state.counters["median_ms"] = median * 1000.0;
     state.counters["median_fps"] = median > 0 ? 1.0 / median : 0;
     state.counters["draw_calls"] = s.drawCalls;

@@ -106,7 +106,8 @@ TEST_F(DispatchListTest, ChangesDuringADispatch) {
 
 TEST_F(DispatchListTest, ABehaviourWithoutAHookIsDroppedFromThatListOnly) {
     auto* l = Make("l")->AddComponent<LateOnly>();
-    Frame();
+    Frame(0.02f);  // physics steps in them too
+    Frame(0.02f);
     EXPECT_FALSE(l->wantsFrame);
     EXPECT_FALSE(l->wantsPhysicsStep);
     EXPECT_TRUE(l->wantsLateFrame);
@@ -116,5 +117,5 @@ TEST_F(DispatchListTest, ABehaviourWithoutAHookIsDroppedFromThatListOnly) {
     l->SetEnabled(true);
     Frame();
     EXPECT_EQ(l->hookSlot[0], -1) << "not put back in a list it has no hook for";
-    EXPECT_EQ(l->late, 2);
+    EXPECT_EQ(l->late, 3);
 }
