@@ -5,6 +5,8 @@
 // consent answer, then 8 s of fixed waits before the game scene loads) are left out: the
 // start-up is the time to the first presented frame plus the time from the game scene's
 // load request to the first presented frame of the menu. Goal: under 0.5 s.
+#include "engine/application/Paths.h"
+#include "engine/prefs/Prefs.h"
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -109,12 +111,17 @@ void BM_StartupToMainMenu(benchmark::State& state) {
         state.PauseTiming();
         fs::remove_all(base);
         fs::create_directories(base);
-        // A returning player: the first run's cutscene seen, consent given before.
-        const std::string seed = AppPath() + " --headless --seconds 60 --data-dir " + base.string() + " > /dev/null 2>&1";
-        if (std::system(seed.c_str()) != 0) {
-            state.SkipWithError("the seeding run failed");
+        // A returning player sent to the menu.
+        engine::Paths::SetDataDir(base.string());
+        if (!engine::Paths::EnsureDataDir(nullptr) || !engine::Paths::OpenSaveStore()) {
+            state.SkipWithError("no save store in the data folder");
             break;
         }
+        engine::Prefs::SetInt("IsFirstTime", 1);
+        engine::Prefs::SetInt("IsFirstTimeLerp", 1);
+        engine::Prefs::SetInt("IsGameplay", 0);
+        engine::Prefs::SetInt("IsHome", 1);  // the menu, as after a press of Home: no cutscene
+        engine::Prefs::Close();
         launch += ProcessLaunch();
         state.ResumeTiming();
         const Probe p = RunOnce(base.string());
