@@ -27,10 +27,12 @@
 #include "game/gameplay/character/ThirdPersonController.h"
 #include "game/ui/ControlsScreen.h"
 #include "game/ui/NotificationCanvas.h"
+#include "game/ui/UIController.h"
 #include "sdk/ads/MobileAds.h"
 #include "sdk/analytics/Services.h"
 #include "sdk/consent/ConsentInformation.h"
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +99,36 @@ void LoadBindingsFile(const std::string& path) {
         return;
     }
     engine::Input::LoadBindingsFromText(text, path);
+}
+
+// Start-up timing (bench_startup): with SKYCLIMB_STARTUP_PROBE set, prints one line at the
+// first presented frame, at the frame the game scene's load is requested (the services'
+// paced waits lie between the two) and at the first presented frame of the main menu,
+// then quits. Each line carries the seconds since main() began.
+void InstallStartupProbe(engine::Host& host, std::chrono::steady_clock::time_point start) {
+    struct State {
+        bool first = false, loading = false;
+    };
+    auto st = std::make_shared<State>();
+    host.SetFrameHook([&host, st, start] {
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!st->first && host.SecondsToFirstFrame() >= 0) {
+            st->first = true;
+            std::printf("startup-probe first-frame %.6f\n", now);
+        }
+        if (!st->loading && engine::SceneManager::AsyncLoadsInProgress() > 0) {
+            st->loading = true;
+            std::printf("startup-probe game-scene-load %.6f\n", now);
+        }
+        // The hook runs before a frame: a menu that is up now was drawn by the last one.
+        game::UIController* ui = game::UIController::Instance();
+        if (st->loading && ui && ui->IsMainMenu && ui->MainMenuPanel && ui->MainMenuPanel->ActiveInHierarchy()) {
+            std::printf("startup-probe menu-frame %.6f\n", now);
+            std::fflush(stdout);
+            host.RequestQuit();
+        }
+        std::fflush(stdout);
+    });
 }
 
 void PrintLine(const std::string& line) {
@@ -268,6 +300,7 @@ int Main(int argc, char** argv) {
 
     int rc = 0;
     {
+        const auto mainStart = std::chrono::steady_clock::now();
         engine::Engine e;
         // Bindings: the file given, else bindings.json in the data folder when there is one.
         std::string bindings = o.bindings.empty() ? engine::Paths::DataFile("bindings.json") : o.bindings;
@@ -345,6 +378,7 @@ int Main(int argc, char** argv) {
                     }
                 }
                 replay.Attach(host);
+                if (!runner && !bot && std::getenv("SKYCLIMB_STARTUP_PROBE")) InstallStartupProbe(host, mainStart);
                 if (rc == 0 && (!runner || !runner->Finished())) ready = StartGameScenes(e);  // a script may end in its set-up
             }
             if (!ready && rc == 0) {

@@ -7,11 +7,16 @@
 #include "engine/platform/Demo.h"
 #include "engine/platform/Host.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/prefs/Prefs.h"
+#include "engine/scene/SceneManager.h"
+#include "game/core/SoundsSO.h"
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 using namespace engine;
@@ -97,6 +102,59 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     state.counters["median_ms"] = times.empty() ? 0 : times[times.size() / 2] * 1000.0;
 }
 BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// A 1280x720 frame of the game's own scene in play (the course, the player at the start,
+// hazards running, the HUD), as the host draws it: events, update, draw, present, glFinish.
+// Software GL spreads over LP_NUM_THREADS threads (unset: all cores); run it once as it is
+// and once with LP_NUM_THREADS=2. Goals: at least 60 frames a second with all threads, 30 with two.
+void BM_GameScene1280x720(benchmark::State& state) {
+    Log::SetConsoleLevel(LogLevel::Error);
+    Application::ResetSettings();
+    Prefs::OpenInMemory();
+    Engine engine;
+    Host host(engine, BenchHost());
+    std::string err;
+    if (!host.Start(&err)) {
+        state.SkipWithError(err.c_str());
+        Prefs::Close();
+        return;
+    }
+    game::SoundsSO::SynthesiseGameClips();
+    Prefs::SetInt("IsFirstTime", 1);
+    Prefs::SetInt("IsFirstTimeLerp", 1);
+    Prefs::SetInt("IsGameplay", 1);
+    if (!SceneManager::SetBuildListFile(std::string(SKYCLIMB_ASSET_DIR) + "/build.json") || !SceneManager::LoadScene(0)) {
+        state.SkipWithError("no build list");
+        Prefs::Close();
+        return;
+    }
+    host.RunFrame();
+    SceneManager::LoadScene(1);
+    for (int i = 0; i < 120; ++i) host.RunFrame();  // spawned, camera settled, shaders compiled
+    glFinish();
+    std::vector<double> times;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        host.RunFrame();
+        glFinish();
+        times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times.empty() ? 0 : times[times.size() / 2];
+    const RenderStats& s = RenderSystem::Current()->Stats();
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    state.counters["lp_threads"] = threads ? std::atoi(threads) : 0;
+    state.counters["cameras"] = s.cameras;
+    state.counters["particles"] = s.particles;
+    state.counters["ui_triangles"] = s.uiTriangles;
+    state.counters["median_ms"] = median * 1000.0;
+    state.counters["median_fps"] = median > 0 ? 1.0 / median : 0;
+    state.counters["draw_calls"] = s.drawCalls;
+    state.counters["instances"] = s.instances;
+    state.counters["triangles"] = s.triangles;
+    Prefs::Close();
+}
+BENCHMARK(BM_GameScene1280x720)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

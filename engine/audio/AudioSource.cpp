@@ -147,6 +147,17 @@ void AudioSource::Mix(float* out, int frames) {
     std::erase_if(oneShots_, [](const Voice& v) { return !v.active; });
 }
 
+void AudioSource::Advance(int frames) {
+    if (paused_) return;
+    // Gain 0 only moves the playhead; the voice ends exactly where a mix would end it.
+    VoiceParams p = Params(1.0f, loop);
+    p.gain = 0.0f;
+    if (main_.active) Mixer::MixVoice(main_, p, nullptr, frames);
+    p.loop = false;
+    for (Voice& v : oneShots_) Mixer::MixVoice(v, p, nullptr, frames);
+    std::erase_if(oneShots_, [](const Voice& v) { return !v.active; });
+}
+
 void AudioSource::InternalEnable() {
     if (!Engine::HasCurrent()) return;
     system_ = Engine::Current().GetSystem<AudioSystem>();

@@ -58,6 +58,8 @@ public:
 
     // Mixer side: adds this source's next `frames` frames into a stereo block.
     void Mix(float* out, int frames);
+    // Moves the playheads on by `frames` without producing sound (no output to hear it).
+    void Advance(int frames);
 
     void InternalEnable() override;
     void InternalDisable() override;

@@ -20,7 +20,8 @@ AudioSystem::AudioSystem(Engine& engine)
     : engine_(engine),
       output_(std::make_unique<NullAudioOutput>()),
       block_(static_cast<size_t>(AudioFormat::BlockFrames) * AudioFormat::Channels),
-      scratch_(static_cast<size_t>(AudioFormat::BlockFrames) * AudioFormat::Channels) {
+      scratch_(static_cast<size_t>(AudioFormat::BlockFrames) * AudioFormat::Channels),
+      silence_(static_cast<size_t>(AudioFormat::BlockFrames) * AudioFormat::Channels, 0.0f) {
     mixed_ = TargetFrames();
 }
 
@@ -98,6 +99,15 @@ void AudioSystem::LateUpdate() {
 }
 
 void AudioSystem::MixBlock(int frames) {
+    if (!output_->IsDevice() && !capture_) {
+        // Nobody hears or keeps this mix: move every playhead on as the mix would and
+        // hand the null output its frames, without mixing a sample.
+        if (!paused_)
+            for (AudioSource* s : sources_) s->Advance(frames);
+        tails_.clear();
+        output_->Write(silence_.data(), frames);
+        return;
+    }
     const size_t samples = static_cast<size_t>(frames) * AudioFormat::Channels;
     float* out = block_.data();
     std::fill(out, out + samples, 0.0f);

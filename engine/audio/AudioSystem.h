@@ -80,6 +80,7 @@ private:
     int listenerSearchIn_ = 0;  // frames until the next search while there is none
     std::vector<Tail> tails_;
     std::vector<float> block_, scratch_;
+    std::vector<float> silence_;  // what the null output is given when nothing is mixed
     Limiter limiter_;
     int64_t mixed_ = 0;
     float masterVolume_ = 1.0f;

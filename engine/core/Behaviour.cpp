@@ -5,7 +5,7 @@
 
 namespace engine {
 
-Behaviour::Behaviour() = default;
+Behaviour::Behaviour() { asBehaviour_ = this; }
 Behaviour::~Behaviour() = default;
 
 void Behaviour::SetEnabled(bool on) {

@@ -83,6 +83,10 @@ public:
     // Engine bookkeeping.
     bool started = false;
     bool wantsFrame = true, wantsLateFrame = true, wantsPhysicsStep = true;
+    // Place in the engine's frame, late-frame and physics-step dispatch lists (-1: not in it).
+    int hookSlot[3] = {-1, -1, -1};
+    // Whether trigger and collision hooks are delivered to it (colliders say no).
+    bool receivesContacts = true;
 
 private:
     void ScheduleCall(const MethodKey& key, std::function<void()> fn, float delay, float repeat);

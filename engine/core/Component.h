@@ -9,6 +9,7 @@ namespace engine {
 
 class GameObject;
 class Transform;
+class Behaviour;
 
 // Put in the class body of every concrete component or asset type: gives its type name.
 #define ENGINE_COMPONENT(T)                                   \
@@ -43,12 +44,17 @@ public:
     // Behaviours that can be switched off (and so gate the hooks) answer with their flag.
     virtual bool IsEnabledFlag() const { return true; }
 
+    // This component as a Behaviour, null for other components: dispatch code asks this
+    // instead of a dynamic_cast.
+    Behaviour* AsBehaviour() const { return asBehaviour_; }
+
     bool created = false;   // creation hook has run
     bool running = false;   // enable hook has run and disable has not
 
 protected:
     friend class GameObject;
     friend class Engine;
+    Behaviour* asBehaviour_ = nullptr;
 };
 
 }  // namespace engine

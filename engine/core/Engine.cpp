@@ -120,12 +120,51 @@ void Engine::EnableBehaviour(Behaviour* b) {
     b->OnEnable();
     if (!b->running) return;
     running_.push_back(b);
+    AddToHookLists(b);
     if (!b->started) pendingStart_.push_back(b);
+}
+
+void Engine::AddToHookLists(Behaviour* b) {
+    const bool wants[3] = {b->wantsFrame, b->wantsLateFrame, b->wantsPhysicsStep};
+    for (int l = 0; l < 3; ++l) {
+        if (!wants[l] || b->hookSlot[l] >= 0) continue;
+        b->hookSlot[l] = static_cast<int>(hookLists_[l].size());
+        hookLists_[l].push_back(b);
+    }
+}
+
+void Engine::DropFromHookList(Behaviour* b, int l) {
+    const int slot = b->hookSlot[l];
+    if (slot < 0) return;
+    if (slot < static_cast<int>(hookLists_[l].size()) && hookLists_[l][slot] == b) hookLists_[l][slot] = nullptr;
+    b->hookSlot[l] = -1;
+    hookListsDirty_ = true;
+}
+
+void Engine::RemoveFromHookLists(Behaviour* b) {
+    for (int l = 0; l < 3; ++l) DropFromHookList(b, l);
+}
+
+void Engine::CompactHookLists() {
+    if (!hookListsDirty_) return;
+    hookListsDirty_ = false;
+    for (int l = 0; l < 3; ++l) {
+        auto& list = hookLists_[l];
+        size_t w = 0;
+        for (size_t r = 0; r < list.size(); ++r) {
+            Behaviour* b = list[r];
+            if (!b) continue;
+            b->hookSlot[l] = static_cast<int>(w);
+            list[w++] = b;
+        }
+        list.resize(w);
+    }
 }
 
 void Engine::DisableBehaviour(Behaviour* b) {
     b->running = false;
     CancelCalls(b, nullptr);
+    RemoveFromHookLists(b);
     auto it = std::find(running_.begin(), running_.end(), b);
     if (it != running_.end()) {
         *it = nullptr;
@@ -161,11 +200,11 @@ void Engine::CreateComponent(Component* c) {
     if (c->created) return;
     c->created = true;
     c->InternalCreate();
-    if (auto* b = dynamic_cast<Behaviour*>(c)) b->OnCreate();
+    if (auto* b = c->AsBehaviour()) b->OnCreate();
 }
 
 void Engine::EnableComponent(Component* c) {
-    if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    if (auto* b = c->AsBehaviour()) {
         EnableBehaviour(b);
         return;
     }
@@ -212,7 +251,7 @@ void Engine::ActivationChanged(GameObject* go) {
             else
                 for (auto& c : g->Components()) {
                     if (!c->running) continue;
-                    if (auto* b = dynamic_cast<Behaviour*>(c.get())) toDisable.push_back(b);
+                    if (auto* b = c->AsBehaviour()) toDisable.push_back(b);
                     else toDisableOther.push_back(c.get());
                 }
         }
@@ -276,7 +315,7 @@ void Engine::DestroyComponentNow(Component* c) {
         Log::Error("A transform cannot be destroyed on its own; destroy its game object");
         return;
     }
-    auto* b = dynamic_cast<Behaviour*>(c);
+    auto* b = c->AsBehaviour();
     if (b) StopRoutinesOf(b);
     if (c->running) {
         if (b) DisableBehaviour(b);
@@ -313,7 +352,7 @@ void Engine::DestroyGameObjectNow(GameObject* root) {
         if (!g) continue;
         for (size_t i = 0; i < g->Components().size(); ++i) {
             Component* c = g->Components()[i].get();
-            auto* b = dynamic_cast<Behaviour*>(c);
+            auto* b = c->AsBehaviour();
             if (b) StopRoutinesOf(b);
             if (c->running) {
                 if (b) DisableBehaviour(b);
@@ -333,7 +372,7 @@ void Engine::DestroyGameObjectNow(GameObject* root) {
             Component* c = g->Components()[i].get();
             if (!c->created) continue;
             c->created = false;
-            if (auto* b = dynamic_cast<Behaviour*>(c)) b->OnDestroy();
+            if (auto* b = c->AsBehaviour()) b->OnDestroy();
             c->InternalDestroy();
         }
     }
@@ -507,26 +546,38 @@ void Engine::RunPendingStarts() {
 }
 
 void Engine::DispatchFrame() {
-    const size_t n = running_.size();
+    auto& list = hookLists_[FrameHooks];
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = running_[i];
-        if (b && b->started && b->wantsFrame) b->OnFrame();
+        Behaviour* b = list[i];
+        if (!b || !b->started) continue;
+        b->OnFrame();
+        // Still in its slot means still running (a disable empties the slot), so still alive.
+        if (list[i] == b && !b->wantsFrame) DropFromHookList(b, FrameHooks);
     }
 }
 
 void Engine::DispatchLateFrame() {
-    const size_t n = running_.size();
+    auto& list = hookLists_[LateFrameHooks];
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = running_[i];
-        if (b && b->started && b->wantsLateFrame) b->OnLateFrame();
+        Behaviour* b = list[i];
+        if (!b || !b->started) continue;
+        b->OnLateFrame();
+        // Still in its slot means still running (a disable empties the slot), so still alive.
+        if (list[i] == b && !b->wantsLateFrame) DropFromHookList(b, LateFrameHooks);
     }
 }
 
 void Engine::DispatchPhysicsStep() {
-    const size_t n = running_.size();
+    auto& list = hookLists_[PhysicsStepHooks];
+    const size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
-        Behaviour* b = running_[i];
-        if (b && b->started && b->wantsPhysicsStep) b->OnPhysicsStep();
+        Behaviour* b = list[i];
+        if (!b || !b->started) continue;
+        b->OnPhysicsStep();
+        // Still in its slot means still running (a disable empties the slot), so still alive.
+        if (list[i] == b && !b->wantsPhysicsStep) DropFromHookList(b, PhysicsStepHooks);
     }
 }
 
@@ -581,6 +632,7 @@ void Engine::Frame(float dt) {
         running_.erase(std::remove(running_.begin(), running_.end(), nullptr), running_.end());
         runningDirty_ = false;
     }
+    CompactHookLists();
     for (auto& s : systems_) s->FrameEnd();
 }
 

@@ -66,6 +66,9 @@ public:
     static bool HasCurrent();
 
     Clock clock;
+    // False while nobody will draw this frame (a headless run with no frame asked for):
+    // systems may then skip building what only drawing reads. Set by the render system.
+    bool frameWillDraw = true;
 
     // Runs one frame of `dt` real seconds.
     void Frame(float dt);
@@ -173,6 +176,11 @@ private:
     void EnableBehaviour(Behaviour* b);
     void DisableBehaviour(Behaviour* b);
     void CompactRoutines();
+    enum HookList { FrameHooks = 0, LateFrameHooks = 1, PhysicsStepHooks = 2 };
+    void AddToHookLists(Behaviour* b);
+    void RemoveFromHookLists(Behaviour* b);
+    void DropFromHookList(Behaviour* b, int list);
+    void CompactHookLists();
 
     std::vector<std::unique_ptr<Scene>> scenes_;
     Scene* activeScene_ = nullptr;
@@ -182,6 +190,10 @@ private:
     std::vector<Behaviour*> running_;
     std::vector<Behaviour*> pendingStart_;
     bool runningDirty_ = false;
+    // Running behaviours that (may) override each per-frame hook, in enable order, so a
+    // dispatch visits only those; one found not to override a hook leaves its list.
+    std::vector<Behaviour*> hookLists_[3];
+    bool hookListsDirty_ = false;
 
     std::vector<std::unique_ptr<RoutineState>> routines_;
     std::unordered_map<uint64_t, RoutineState*> routineById_;

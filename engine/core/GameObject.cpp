@@ -30,6 +30,10 @@ GameObject* GameObject::Create(const std::string& name, Scene* scene) {
     return raw;
 }
 
+namespace {
+uint64_t g_layerEpoch = 0;
+}
+
 void GameObject::SetLayer(int layer) {
     if (layer < 0 || layer > 31) {
         Log::Error("Layer index out of range: {}", layer);
@@ -38,7 +42,10 @@ void GameObject::SetLayer(int layer) {
     if (layer_ == layer) return;
     layer_ = layer;
     ++layerVersion;
+    ++g_layerEpoch;
 }
+
+uint64_t GameObject::LayerEpoch() { return g_layerEpoch; }
 
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;

@@ -76,6 +76,8 @@ public:
     bool pendingDestroy = false;
     bool dontDestroyOnLoad = false;
     uint32_t layerVersion = 0;
+    // Bumped by every layer change of any object, so systems look for one only then.
+    static uint64_t LayerEpoch();
 
 private:
     GameObject();

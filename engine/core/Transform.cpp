@@ -8,6 +8,34 @@ namespace engine {
 
 Transform::Transform() { name = "Transform"; }
 
+namespace {
+std::vector<Transform*>& ChangeList(int w) {
+    static std::vector<Transform*> lists[Transform::WatcherCount];
+    return lists[w];
+}
+}  // namespace
+
+Transform::~Transform() {
+    for (int w = 0; w < WatcherCount; ++w)
+        if ((queuedMask_ >> w) & 1u) std::erase(ChangeList(w), this);
+}
+
+void Transform::Watch(Watcher w, bool on) {
+    const uint8_t bit = static_cast<uint8_t>(1u << w);
+    if (on) watchMask_ |= bit;
+    else watchMask_ &= static_cast<uint8_t>(~bit);
+}
+
+const std::vector<Transform*>& Transform::Changed(Watcher w) { return ChangeList(w); }
+
+void Transform::TakeChanged(Watcher w, std::vector<Transform*>& into) {
+    auto& list = ChangeList(w);
+    const uint8_t keep = static_cast<uint8_t>(~(1u << w));
+    for (Transform* t : list) t->queuedMask_ &= keep;
+    into.swap(list);
+    list.clear();
+}
+
 void Transform::VisitFields(FieldVisitor& v) {
     v("localPosition", localPosition_);
     v("localRotation", localRotation_);
@@ -19,6 +47,11 @@ void Transform::Invalidate() {
     dirty_ = true;
     hasChanged = true;
     ++worldVersion_;
+    if (const uint8_t fresh = watchMask_ & ~queuedMask_) {
+        queuedMask_ |= fresh;
+        for (int w = 0; w < WatcherCount; ++w)
+            if ((fresh >> w) & 1u) ChangeList(w).push_back(this);
+    }
     for (Transform* c : children_) c->Invalidate();
 }
 

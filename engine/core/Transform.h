@@ -71,6 +71,18 @@ public:
     uint64_t WorldVersion() const { return worldVersion_; }
     bool hasChanged = false;
 
+    // Change watch, for systems that must hear of world-pose changes of a few transforms
+    // without polling every one: while watcher `w` watches this transform, a change of its
+    // world pose (own edit, an ancestor's, a re-parent) puts it once on Changed(w).
+    enum Watcher { PhysicsWatcher = 0, RenderWatcher = 1, WatcherCount = 2 };
+    void Watch(Watcher w, bool on);
+    bool Watched(Watcher w) const { return (watchMask_ >> w) & 1u; }
+    // Transforms changed since the watcher last took its list; it clears the list with
+    // TakeChanged, which also re-arms them.
+    static const std::vector<Transform*>& Changed(Watcher w);
+    static void TakeChanged(Watcher w, std::vector<Transform*>& into);
+    ~Transform() override;
+
 private:
     void Invalidate();
     void UpdateWorld() const;
@@ -85,6 +97,7 @@ private:
     mutable Quaternion worldRotation_{1, 0, 0, 0};
     mutable bool dirty_ = true;
     uint64_t worldVersion_ = 1;
+    uint8_t watchMask_ = 0, queuedMask_ = 0;
 };
 
 }  // namespace engine

@@ -45,6 +45,7 @@ void ParticleSystemManager::LateUpdate() {
     }
     snapshot_.clear();
     // The render system empties its list at the start of every frame.
+    if (!Engine::Current().frameWillDraw) return;  // nobody draws this frame
     if (RenderSystem* rs = RenderSystem::Current()) FillDrawList(rs->Particles());
 }
 

@@ -51,6 +51,7 @@ engine::Bounds WorldBoundsOf(const Transform* t, const engine::Bounds& local) {
 Collider::Collider() {
     // Colliders have no per-frame work; keep them out of the hook loops.
     wantsFrame = wantsLateFrame = wantsPhysicsStep = false;
+    receivesContacts = false;
 }
 Collider::~Collider() = default;
 

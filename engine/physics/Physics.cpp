@@ -46,7 +46,7 @@ void FillHit(RaycastHit& hit, Collider* c, const Vector3& point, const Vector3& 
     hit.normal = math::Normalized(normal);
     hit.distance = distance;
     hit.collider = c;
-    Rigidbody* rb = c->AttachedRigidbody();
+    Rigidbody* rb = BodyOf(c);
     hit.rigidbody = rb;
     hit.transform = rb ? rb->transform : c->transform;
     hit.triangleIndex = triangle;

@@ -21,6 +21,7 @@ inline Quaternion FromBt(const btQuaternion& q) { return Quaternion(q.w(), q.x()
 inline btTransform ToBt(const Vector3& p, const Quaternion& q) { return btTransform(ToBt(q), ToBt(p)); }
 
 struct RigidbodyData;
+struct StaticArea;
 
 // User data of every collision object in the Bullet world.
 struct PhysicsHandle {
@@ -34,6 +35,7 @@ struct PhysicsHandle {
     bool collides = true;           // false for a body without colliders
     bool mixedLayers = false;       // a body whose colliders are on different layers
     uint64_t movedStep = 0;         // step whose narrowphase must look at it again
+    StaticArea* area = nullptr;     // the merged static boxes of an area this is
 };
 
 inline PhysicsHandle* HandleOf(const btCollisionObject* o) {
@@ -56,6 +58,22 @@ struct ColliderData {
     Vector3 seenScale{1.0f};
     int pairCount = 0;
     size_t index = 0;  // in the world's list
+    StaticArea* area = nullptr;  // merged into this area's shape (childIndex is its child)
+    bool noMerge = false;        // moved or re-layered once: keeps its own object from then on
+};
+
+// Static solid boxes of one layer in one cell of space, merged into one compound shape
+// (one broadphase entry, one object for the narrowphase). Each child stays answerable:
+// child i is children[i]'s collider in contacts, raycasts and casts.
+struct StaticArea {
+    int layer = 0;
+    int64_t cell = 0;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btCollisionObject> object;
+    PhysicsHandle handle;
+    std::vector<ColliderData*> children;
+    bool inWorld = false;
+    bool dirty = false;
 };
 
 struct RigidbodyData {
@@ -138,6 +156,27 @@ struct PhysicsWorld::Impl {
 
     std::unordered_map<uint64_t, PhysicsPair> pairs;
 
+    // Every collider's transform is watched: a step looks only at colliders whose
+    // transform changed (and at all of them after a layer change anywhere).
+    std::unordered_map<Transform*, std::vector<ColliderData*>> byTransform;
+    std::vector<Transform*> changedTransforms;
+    std::vector<ColliderData*> toPoll;
+    uint64_t seenLayerEpoch = 0;
+    int polledLastStep = 0;
+
+    // Merged static geometry.
+    std::unordered_map<uint64_t, std::unique_ptr<StaticArea>> areas;
+    std::vector<StaticArea*> dirtyAreas;
+    static constexpr float kAreaSize = 32.0f;
+    bool MayMerge(const ColliderData* d) const;
+    void AddToArea(ColliderData* d, const btTransform& pose);
+    void RemoveFromArea(ColliderData* d);
+    void FinishArea(StaticArea* a);
+    void EjectFromArea(ColliderData* d);
+    void WatchCollider(ColliderData* d);
+    void UnwatchCollider(ColliderData* d);
+    void PollCollider(ColliderData* d);
+
     struct PendingEvent {
         enum Kind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter } kind;
         uint64_t key;
@@ -155,6 +194,14 @@ struct PhysicsWorld::Impl {
     };
     std::unordered_map<uint64_t, Candidate> candidates;
 };
+
+// The body a collider belongs to, from what the world built (no walk up the hierarchy);
+// falls back to the hierarchy for a collider not built yet.
+inline Rigidbody* BodyOf(Collider* c) {
+    const ColliderData* d = c->data;
+    if (d && !d->pending && d->shape) return d->body ? d->body->rb : nullptr;
+    return c->AttachedRigidbody();
+}
 
 // Combines material values by the rule with the higher priority of the two.
 float CombineMaterial(float a, float b, MaterialCombine ra, MaterialCombine rb);

@@ -3,11 +3,13 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 #include "engine/core/Transform.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/Layers.h"
 #include "engine/physics/PhysicsInternal.h"
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace engine {
 
@@ -60,6 +62,9 @@ public:
         setNearCallback(&NearCallback);
     }
     bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
+        // A query's own object has no handle: it meets whatever its callback lets through
+        // (child shapes of a merged area ask here before making their contact manifold).
+        if (!HandleOf(a) || !HandleOf(b)) return true;
         return ShouldCollide(HandleOf(a), HandleOf(b));
     }
 
@@ -141,6 +146,8 @@ PhysicsWorld::Impl::~Impl() {
         if (b->inWorld) world->removeRigidBody(b->body.get());
     for (auto& c : colliders)
         if (c->inWorld) world->removeCollisionObject(c->object.get());
+    for (auto& [key, a] : areas)
+        if (a->inWorld) world->removeCollisionObject(a->object.get());
     for (auto& b : bodies) b->rb->data = nullptr;
     for (auto& c : colliders) c->collider->data = nullptr;
     world.reset();
@@ -149,6 +156,10 @@ PhysicsWorld::Impl::~Impl() {
 Collider* PhysicsWorld::Impl::ColliderOf(const PhysicsHandle* h, int childIndex) {
     if (!h) return nullptr;
     if (h->collider) return h->collider;
+    if (h->area) {
+        const auto& c = h->area->children;
+        return childIndex >= 0 && childIndex < static_cast<int>(c.size()) ? c[childIndex]->collider : nullptr;
+    }
     if (!h->body) return nullptr;
     const auto& s = h->body->solids;
     if (childIndex >= 0 && childIndex < static_cast<int>(s.size())) return s[childIndex]->collider;
@@ -211,6 +222,7 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
     d->collider = c;
     d->index = colliders.size();
     c->data = d.get();
+    WatchCollider(d.get());
     colliders.push_back(std::move(d));
     anyPending = true;
 }
@@ -222,6 +234,7 @@ void PhysicsWorld::Impl::RemoveCollider(Collider* c) {
     d = c->data;  // a callback above may not remove it twice, but be safe
     if (!d) return;
     Detach(d);
+    UnwatchCollider(d);
     const size_t i = d->index;
     c->data = nullptr;
     if (i != colliders.size() - 1) {
@@ -232,6 +245,7 @@ void PhysicsWorld::Impl::RemoveCollider(Collider* c) {
 }
 
 void PhysicsWorld::Impl::Detach(ColliderData* d) {
+    if (d->area) RemoveFromArea(d);
     if (d->inWorld) {
         RemoveObject(d->object.get());
         d->inWorld = false;
@@ -277,7 +291,9 @@ void PhysicsWorld::Impl::Build(ColliderData* d) {
     h.layerBits = 1u << layer;
     h.collideMask = LayerMask::CollisionMaskOf(layer);
 
-    if (!b || d->trigger) {
+    if (!b && MayMerge(d)) {
+        AddToArea(d, ColliderPose(c, scale));
+    } else if (!b || d->trigger) {
         d->object = std::make_unique<btCollisionObject>();
         d->object->setCollisionShape(d->shape.get());
         d->object->setUserPointer(&h);
@@ -529,6 +545,162 @@ void PhysicsWorld::Impl::TeleportBody(RigidbodyData* b) {
 
 // ---- sync
 
+// ---- merged static geometry
+
+bool PhysicsWorld::Impl::MayMerge(const ColliderData* d) const {
+    return !d->noMerge && !d->trigger && d->shape && dynamic_cast<const BoxCollider*>(d->collider) != nullptr;
+}
+
+void PhysicsWorld::Impl::AddToArea(ColliderData* d, const btTransform& pose) {
+    Collider* c = d->collider;
+    const int layer = c->gameObject->Layer();
+    const btVector3& o = pose.getOrigin();
+    auto cellOf = [](btScalar v) { return static_cast<int64_t>(std::floor(v / kAreaSize)) & 0xFFFFF; };
+    const int64_t cell = (cellOf(o.x()) << 40) | (cellOf(o.y()) << 20) | cellOf(o.z());
+    const uint64_t key = (static_cast<uint64_t>(layer) << 60) ^ static_cast<uint64_t>(cell);
+    std::unique_ptr<StaticArea>& slot = areas[key];
+    if (!slot) {
+        slot = std::make_unique<StaticArea>();
+        StaticArea* a = slot.get();
+        a->layer = layer;
+        a->cell = cell;
+        a->compound = std::make_unique<btCompoundShape>(true);
+        a->object = std::make_unique<btCollisionObject>();
+        a->object->setCollisionShape(a->compound.get());
+        a->object->setUserPointer(&a->handle);
+        a->object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+        a->object->setWorldTransform(btTransform::getIdentity());
+        a->handle.area = a;
+        a->handle.layerBits = 1u << layer;
+        a->handle.collideMask = LayerMask::CollisionMaskOf(layer);
+    }
+    StaticArea* a = slot.get();
+    d->area = a;
+    d->childIndex = static_cast<int>(a->children.size());
+    a->children.push_back(d);
+    a->compound->addChildShape(pose, d->shape.get());
+    // The first child's material is the object's; contacts take each child's own.
+    if (d->childIndex == 0) {
+        a->object->setFriction(c->Friction());
+        a->object->setRestitution(c->Bounciness());
+    }
+    if (!a->dirty) {
+        a->dirty = true;
+        dirtyAreas.push_back(a);
+    }
+}
+
+void PhysicsWorld::Impl::RemoveFromArea(ColliderData* d) {
+    StaticArea* a = d->area;
+    if (!a) return;
+    const int i = d->childIndex;
+    if (i >= 0 && i < static_cast<int>(a->children.size()) && a->children[i] == d) {
+        // Bullet moves the last child into the freed place: so does the list.
+        a->compound->removeChildShapeByIndex(i);
+        a->children[i] = a->children.back();
+        a->children[i]->childIndex = i;
+        a->children.pop_back();
+    }
+    d->area = nullptr;
+    d->childIndex = -1;
+    if (a->inWorld) WakeTouching(a->object.get());
+    if (!a->dirty) FinishArea(a);  // a dirty one is being built: finished after the builds
+}
+
+void PhysicsWorld::Impl::FinishArea(StaticArea* a) {
+    a->dirty = false;
+    if (a->children.empty()) {
+        if (a->inWorld) {
+            world->removeCollisionObject(a->object.get());
+            a->inWorld = false;
+        }
+        return;
+    }
+    a->compound->recalculateLocalAabb();
+    if (!a->inWorld) {
+        AddObject(a->object.get());
+        a->inWorld = true;
+    } else {
+        world->updateSingleAabb(a->object.get());
+    }
+    MarkMoved(a->handle, false);
+}
+
+void PhysicsWorld::Impl::EjectFromArea(ColliderData* d) {
+    d->noMerge = true;
+    d->pending = true;
+    anyPending = true;
+    RemoveFromArea(d);
+}
+
+void PhysicsWorld::Impl::PollCollider(ColliderData* d) {
+    if (d->pending) return;
+    Collider* c = d->collider;
+    const uint32_t lv = c->gameObject->layerVersion;
+    if (lv != d->seenLayerVersion) {
+        d->seenLayerVersion = lv;
+        const int layer = c->gameObject->Layer();
+        d->handle.layerBits = 1u << layer;
+        d->handle.collideMask = LayerMask::CollisionMaskOf(layer);
+        if (d->inWorld) ReaddObject(d);
+        else if (d->area) EjectFromArea(d);
+        else if (d->body) d->body->dirty = true;
+        anyPending = true;
+    }
+    const uint64_t v = c->transform->WorldVersion();
+    if (v == d->seenVersion) return;
+    d->seenVersion = v;
+    const Vector3 scale = c->transform->LossyScale();
+    if (scale != d->seenScale || FindBody(c) != d->body) {
+        d->noMerge = d->noMerge || d->area != nullptr;
+        d->pending = true;
+        anyPending = true;
+        return;
+    }
+    if (!d->shape) return;
+    if (d->area) {
+        // Static geometry that moves is not static after all: it gets its own object.
+        EjectFromArea(d);
+    } else if (d->inWorld) {
+        d->object->setWorldTransform(ColliderPose(c, scale));
+        world->updateSingleAabb(d->object.get());
+        MarkMoved(d->handle, false);
+        if (!d->trigger) WakeTouching(d->object.get());
+    } else if (d->body && d->childIndex >= 0 && d->body->compound && !d->body->dirty) {
+        RigidbodyData* b = d->body;
+        btTransform rel = BodyPose(b->rb).inverse() * ColliderPose(c, scale);
+        if (!(rel.getOrigin() - d->childPose.getOrigin()).fuzzyZero() ||
+            !(rel.getBasis()[0] - d->childPose.getBasis()[0]).fuzzyZero() ||
+            !(rel.getBasis()[1] - d->childPose.getBasis()[1]).fuzzyZero()) {
+            d->childPose = rel;
+            btTransform child = rel;
+            child.setOrigin(rel.getOrigin() - ToBt(b->com));
+            if (d->childIndex < b->compound->getNumChildShapes())
+                b->compound->updateChildTransform(d->childIndex, child, true);
+            if (b->inWorld) world->updateSingleAabb(b->body.get());
+            MarkMoved(b->handle, false);
+        }
+    }
+}
+
+void PhysicsWorld::Impl::WatchCollider(ColliderData* d) {
+    Transform* t = d->collider->transform;
+    auto& list = byTransform[t];
+    list.push_back(d);
+    t->Watch(Transform::PhysicsWatcher, true);
+}
+
+void PhysicsWorld::Impl::UnwatchCollider(ColliderData* d) {
+    Transform* t = d->collider->transform;
+    auto it = byTransform.find(t);
+    if (it == byTransform.end()) return;
+    std::erase(it->second, d);
+    if (it->second.empty()) {
+        t->Watch(Transform::PhysicsWatcher, false);
+        byTransform.erase(it);
+    }
+}
+
 void PhysicsWorld::Impl::Sync(bool pollTransforms) {
     if (matrixVersion != LayerMask::MatrixVersion()) {
         matrixVersion = LayerMask::MatrixVersion();
@@ -539,6 +711,14 @@ void PhysicsWorld::Impl::Sync(bool pollTransforms) {
                 d->handle.collideMask = LayerMask::CollisionMaskOf(layer);
                 ReaddObject(d.get());
             }
+        for (auto& [key, a] : areas) {
+            a->handle.collideMask = LayerMask::CollisionMaskOf(a->layer);
+            if (a->inWorld) {
+                RemoveObject(a->object.get());
+                AddObject(a->object.get());
+                MarkMoved(a->handle, false);
+            }
+        }
         for (auto& b : bodies) b->dirty = true;
         anyPending = true;
     }
@@ -547,57 +727,37 @@ void PhysicsWorld::Impl::Sync(bool pollTransforms) {
             RigidbodyData* b = bp.get();
             if (b->inWorld && b->rb->transform->WorldVersion() != b->seenVersion) TeleportBody(b);
         }
-        for (auto& dp : colliders) {
-            ColliderData* d = dp.get();
-            if (d->pending) continue;
-            Collider* c = d->collider;
-            const uint32_t lv = c->gameObject->layerVersion;
-            if (lv != d->seenLayerVersion) {
-                d->seenLayerVersion = lv;
-                const int layer = c->gameObject->Layer();
-                d->handle.layerBits = 1u << layer;
-                d->handle.collideMask = LayerMask::CollisionMaskOf(layer);
-                if (d->inWorld) ReaddObject(d);
-                else if (d->body) d->body->dirty = true;
-                anyPending = true;
+        polledLastStep = 0;
+        Transform::TakeChanged(Transform::PhysicsWatcher, changedTransforms);
+        if (seenLayerEpoch != GameObject::LayerEpoch()) {
+            // A layer changed somewhere: look at every collider once.
+            seenLayerEpoch = GameObject::LayerEpoch();
+            polledLastStep = static_cast<int>(colliders.size());
+            for (size_t i = 0; i < colliders.size(); ++i) PollCollider(colliders[i].get());
+        } else if (!changedTransforms.empty()) {
+            toPoll.clear();
+            for (Transform* t : changedTransforms) {
+                auto it = byTransform.find(t);
+                if (it != byTransform.end()) toPoll.insert(toPoll.end(), it->second.begin(), it->second.end());
             }
-            const uint64_t v = c->transform->WorldVersion();
-            if (v == d->seenVersion) continue;
-            d->seenVersion = v;
-            const Vector3 scale = c->transform->LossyScale();
-            if (scale != d->seenScale || FindBody(c) != d->body) {
-                d->pending = true;
-                anyPending = true;
-                continue;
-            }
-            if (!d->shape) continue;
-            if (d->inWorld) {
-                d->object->setWorldTransform(ColliderPose(c, scale));
-                world->updateSingleAabb(d->object.get());
-                MarkMoved(d->handle, false);
-                if (!d->trigger) WakeTouching(d->object.get());
-            } else if (d->body && d->childIndex >= 0 && d->body->compound && !d->body->dirty) {
-                RigidbodyData* b = d->body;
-                btTransform rel = BodyPose(b->rb).inverse() * ColliderPose(c, scale);
-                if (!(rel.getOrigin() - d->childPose.getOrigin()).fuzzyZero() ||
-                    !(rel.getBasis()[0] - d->childPose.getBasis()[0]).fuzzyZero() ||
-                    !(rel.getBasis()[1] - d->childPose.getBasis()[1]).fuzzyZero()) {
-                    d->childPose = rel;
-                    btTransform child = rel;
-                    child.setOrigin(rel.getOrigin() - ToBt(b->com));
-                    if (d->childIndex < b->compound->getNumChildShapes())
-                        b->compound->updateChildTransform(d->childIndex, child, true);
-                    if (b->inWorld) world->updateSingleAabb(b->body.get());
-                    MarkMoved(b->handle, false);
-                }
+            // In list order, as a walk over every collider would meet them.
+            std::sort(toPoll.begin(), toPoll.end(), [](const ColliderData* a, const ColliderData* b) { return a->index < b->index; });
+            polledLastStep = static_cast<int>(toPoll.size());
+            for (size_t i = 0; i < toPoll.size(); ++i) {
+                ColliderData* d = toPoll[i];
+                // A poll can rebuild nothing and remove nothing, so the pointers stay good.
+                PollCollider(d);
             }
         }
+        changedTransforms.clear();
     }
     if (!anyPending) return;
     anyPending = false;
     // Colliders first (they join bodies), then the bodies whose make-up changed.
     for (size_t i = 0; i < colliders.size(); ++i)
         if (colliders[i]->pending) Build(colliders[i].get());
+    for (StaticArea* a : dirtyAreas) FinishArea(a);
+    dirtyAreas.clear();
     for (auto& b : bodies)
         if (b->dirty || !b->body) RebuildBody(b.get());
 }
@@ -737,7 +897,8 @@ void PhysicsWorld::Impl::ComputeContacts() {
             const btManifoldPoint& p = m->getContactPoint(j);
             Collider* c0 = ColliderOf(h0, p.m_index0);
             Collider* c1 = ColliderOf(h1, p.m_index1);
-            if (!c0 || !c1 || c0 == c1) continue;
+            // Merged static boxes share one object: colliders of one game object never touch.
+            if (!c0 || !c1 || c0 == c1 || c0->gameObject == c1->gameObject) continue;
             const uint64_t key = PairKey(c0, c1);
             Candidate& cand = candidates[key];
             if (!cand.a) {
@@ -790,9 +951,9 @@ void PhysicsWorld::Impl::ComputeContacts() {
         PendingEvent e{PendingEvent::CollisionEnter, key, cand.a, cand.b, {}, {}};
         auto fill = [](Collision& col, Collider* other, bool flip, const Candidate& cd) {
             col.collider = other;
-            col.rigidbody = other->AttachedRigidbody();
+            col.rigidbody = BodyOf(other);
             col.gameObject = other->gameObject;
-            Rigidbody* orb = other->AttachedRigidbody();
+            Rigidbody* orb = col.rigidbody.Get();
             col.transform = orb ? orb->transform : other->transform;
             col.contacts = cd.points;
             if (flip)
@@ -807,7 +968,7 @@ void PhysicsWorld::Impl::ComputeContacts() {
         auto pre = [](Collider* c) {
             if (ColliderData* d = c->data)
                 if (d->body && d->body->body && !d->body->rb->IsKinematic()) return FromBt(d->body->preVelocity);
-            if (Rigidbody* rb = c->AttachedRigidbody()) return rb->Velocity();
+            if (Rigidbody* rb = BodyOf(c)) return rb->Velocity();
             return Vector3(0.0f);
         };
         const Vector3 va = pre(cand.a), vb = pre(cand.b);
@@ -830,28 +991,43 @@ void PhysicsWorld::Impl::ComputeContacts() {
 }
 
 namespace {
-// Running behaviours on the collider's object and, if different, its body's object.
-std::vector<Ref<Behaviour>> Receivers(Collider* c) {
-    std::vector<Ref<Behaviour>> out;
+// Running behaviours on the collider's object and, if different, its body's object, into
+// `out`. Lists come from a pool, one per depth of nested delivery, so a step allocates
+// nothing once the pool has grown.
+void Receivers(Collider* c, std::vector<Ref<Behaviour>>& out) {
+    out.clear();
     auto add = [&out](GameObject* go) {
         if (!go || !go->IsAlive() || !go->ActiveInHierarchy()) return;
         for (auto& comp : go->Components()) {
-            auto* b = dynamic_cast<Behaviour*>(comp.get());
-            if (b && b->running && !dynamic_cast<Collider*>(b)) out.emplace_back(b);
+            Behaviour* b = comp->AsBehaviour();
+            if (b && b->running && b->receivesContacts) out.emplace_back(b);
         }
     };
     add(c->gameObject);
-    Rigidbody* rb = c->data && c->data->body ? c->data->body->rb : c->AttachedRigidbody();
+    // A built collider knows its body (none when static) without a walk up the hierarchy.
+    Rigidbody* rb = BodyOf(c);
     if (rb && rb->gameObject != c->gameObject) add(rb->gameObject);
-    return out;
 }
+
+struct ReceiverList {
+    ReceiverList() {
+        if (depth >= pool.size()) pool.emplace_back();
+        list = &pool[depth++];
+    }
+    ~ReceiverList() { --depth; }
+    std::vector<Ref<Behaviour>>* list;
+    static inline std::deque<std::vector<Ref<Behaviour>>> pool;  // deque: growing keeps the others in place
+    static inline size_t depth = 0;
+};
 
 enum class TriggerHook { Enter, Stay, Exit };
 
 void SendTrigger(TriggerHook hook, const Ref<Collider>& self, const Ref<Collider>& other) {
     Collider* s = self.Get();
     if (!s || !other) return;
-    for (auto& r : Receivers(s)) {
+    ReceiverList receivers;
+    Receivers(s, *receivers.list);
+    for (auto& r : *receivers.list) {
         Behaviour* b = r.Get();
         Collider* o = other.Get();
         if (!b || !b->running || !o) continue;
@@ -866,7 +1042,9 @@ void SendTrigger(TriggerHook hook, const Ref<Collider>& self, const Ref<Collider
 void SendCollision(const Ref<Collider>& self, const Collision& col) {
     Collider* s = self.Get();
     if (!s || !col.collider) return;
-    for (auto& r : Receivers(s)) {
+    ReceiverList receivers;
+    Receivers(s, *receivers.list);
+    for (auto& r : *receivers.list) {
         Behaviour* b = r.Get();
         if (b && b->running && col.collider) b->OnCollisionEnter(col);
     }
@@ -997,5 +1175,16 @@ int PhysicsWorld::ColliderCount() const { return static_cast<int>(impl_->collide
 int PhysicsWorld::BodyCount() const { return static_cast<int>(impl_->bodies.size()); }
 int PhysicsWorld::ContactPairCount() const { return static_cast<int>(impl_->pairs.size()); }
 uint64_t PhysicsWorld::StepCount() const { return impl_->currentStep - 1; }
+int PhysicsWorld::CollidersPolledLastStep() const { return impl_->polledLastStep; }
+int PhysicsWorld::StaticAreaCount() const {
+    int n = 0;
+    for (auto& [key, a] : impl_->areas) n += a->inWorld ? 1 : 0;
+    return n;
+}
+int PhysicsWorld::MergedColliderCount() const {
+    int n = 0;
+    for (auto& [key, a] : impl_->areas) n += static_cast<int>(a->children.size());
+    return n;
+}
 
 }  // namespace engine

@@ -45,6 +45,12 @@ public:
     int BodyCount() const;
     int ContactPairCount() const;  // trigger and collision pairs currently touching
     uint64_t StepCount() const;
+    // Colliders the last step looked at for transform or layer changes (those whose
+    // transform changed; all of them after a layer change).
+    int CollidersPolledLastStep() const;
+    // Areas of merged static boxes in the simulation, and the boxes merged into them.
+    int StaticAreaCount() const;
+    int MergedColliderCount() const;
 
     struct Impl;
     Impl& Internal() { return *impl_; }

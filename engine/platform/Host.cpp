@@ -71,6 +71,7 @@ bool Host::Start(std::string* error) {
         Screen::SetSize(options_.width, options_.height);
         Input::SetScreenSize(options_.width, options_.height);
         if (rs) rs->SetOutputEnabled(false);
+        if (rs) rs->SetDrawOnlyWhenAsked(true);
     } else {
         const char* forced = std::getenv("SDL_VIDEODRIVER");
         if (options_.offscreenWindow) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);

@@ -100,7 +100,7 @@ void RenderSystem::CollectVisible(const Camera& camera, VisibleSet& out) const {
     // Lower quality levels draw less far: the far plane and layer distances shrink.
     const float drawScale = std::clamp(QualitySettings::DrawDistanceScale(), 0.05f, 1.0f);
     const float drawDistance = camera.farClipPlane * drawScale;
-    std::vector<DrawItem> draws;
+    static thread_local std::vector<DrawItem> draws;  // reused: no allocation per frame
     for (Renderer* r : renderers_) {
         GameObject* go = r->gameObject;
         if (!go->ActiveInHierarchy()) continue;
@@ -182,7 +182,10 @@ const RenderStats& RenderSystem::Stats() const {
     return device_ ? device_->Stats() : none;
 }
 
-void RenderSystem::FrameBegin() { particles_.Clear(); }
+void RenderSystem::FrameBegin() {
+    particles_.Clear();
+    if (Engine::HasCurrent()) Engine::Current().frameWillDraw = FrameWillDraw();
+}
 
 void RenderSystem::Render() {
     if (!(outputEnabled_ || frameRequested_)) return;

@@ -77,6 +77,10 @@ public:
     bool OutputEnabled() const { return outputEnabled_; }
     // The next engine frame is drawn even with output off (offscreen, not presented).
     void RequestFrame() { frameRequested_ = true; }
+    // With this on, only frames that are output or asked for are prepared for drawing
+    // (Engine::frameWillDraw is false for the others): for hosts with no window.
+    void SetDrawOnlyWhenAsked(bool on) { drawOnlyWhenAsked_ = on; }
+    bool FrameWillDraw() const { return !drawOnlyWhenAsked_ || outputEnabled_ || frameRequested_; }
     // Draws one frame now, offscreen; creates an offscreen GL context first when there is
     // no device. False (with the reason) when no GL context can be made.
     bool RenderOffscreenFrame(std::string* error = nullptr);
@@ -121,6 +125,7 @@ private:
     struct OffscreenContext;
     std::unique_ptr<OffscreenContext> offscreen_;
     bool outputEnabled_ = false, present_ = true, frameRequested_ = false;
+    bool drawOnlyWhenAsked_ = false;
     bool frameOpen_ = false, framePresent_ = false, deferredFinish_ = false;
     bool hasFrame_ = false;
     int64_t framesDrawn_ = 0;

@@ -58,6 +58,8 @@ public:
     // With this on, an asynchronous load's parse is waited for at the first frame end after
     // the request, so runs on a fixed time step load at the same game time on any machine.
     static void SetWaitForParse(bool on);
+    // Asynchronous loads requested and not yet finished (for start-up timing).
+    static int AsyncLoadsInProgress() { return static_cast<int>(Get().asyncLoads_.size()); }
 
     void FrameEnd() override;
 

@@ -98,13 +98,35 @@ void Text::VisitFields(FieldVisitor& v) {
     v("shadowOffset", shadowOffset);
 }
 
+namespace {
+// Everything a layout depends on, as raw bytes: compared every frame, so no formatting.
+template <class T>
+void AppendBytes(std::string& key, const T& v) {
+    key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+}  // namespace
+
 std::string Text::LayoutKey(const UiContext& ctx) const {
-    UiRect r = Rect()->Rect();
-    return fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", static_cast<int>(fontStyle), fontSize, lineSpacing,
-                       static_cast<int>(alignment), static_cast<int>(horizontalOverflow),
-                       static_cast<int>(verticalOverflow), resizeTextForBestFit, resizeTextMinSize, resizeTextMaxSize,
-                       r.x, r.y, r.width, r.height, ctx.canvasScale, Font::Generation()) +
-           "|" + text;
+    std::string key;
+    key.reserve(64 + text.size());
+    const UiRect r = Rect()->Rect();
+    AppendBytes(key, fontStyle);
+    AppendBytes(key, fontSize);
+    AppendBytes(key, lineSpacing);
+    AppendBytes(key, alignment);
+    AppendBytes(key, horizontalOverflow);
+    AppendBytes(key, verticalOverflow);
+    AppendBytes(key, resizeTextForBestFit);
+    AppendBytes(key, resizeTextMinSize);
+    AppendBytes(key, resizeTextMaxSize);
+    AppendBytes(key, r.x);
+    AppendBytes(key, r.y);
+    AppendBytes(key, r.width);
+    AppendBytes(key, r.height);
+    AppendBytes(key, ctx.canvasScale);
+    AppendBytes(key, Font::Generation());
+    key += text;
+    return key;
 }
 
 void Text::Prepare(const UiContext& ctx) {

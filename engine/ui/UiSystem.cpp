@@ -299,9 +299,18 @@ void UiSystem::FrameBegin() {
 
 // ---------------------------------------------------------------- drawing
 
-void UiSystem::Render() { BuildDrawList(); }
+void UiSystem::Render() {
+    // With nobody drawing this frame the list is built only if someone asks for it.
+    if (Engine::HasCurrent() && !Engine::Current().frameWillDraw) {
+        drawListStale_ = true;
+        itemsDirty_ = true;  // hit tests collect afresh, as a build would have
+        return;
+    }
+    BuildDrawList();
+}
 
 void UiSystem::BuildDrawList() {
+    drawListStale_ = false;
     CollectItems();
     Vector2 screen = ScreenSize();
     drawList_.Clear();

@@ -43,7 +43,10 @@ public:
     // True while the pointer (mouse -1 or a finger id) is pressed on a raycast target.
     bool IsPointerOverUi(int pointerId) const;
 
-    const UiDrawList& DrawList() const { return drawList_; }
+    const UiDrawList& DrawList() const {
+        if (drawListStale_) const_cast<UiSystem*>(this)->BuildDrawList();
+        return drawList_;
+    }
 
     // One drawable or hittable graphic, in drawing order.
     struct Item {
@@ -91,6 +94,7 @@ private:
     std::vector<Item> items_;
     std::map<int, PointerState> pointers_;
     UiDrawList drawList_;
+    bool drawListStale_ = false;  // the last render skipped the build (nobody drew)
     Vector2 lastMouse_{-1e9f, -1e9f};
     bool itemsDirty_ = true;
 };

@@ -996,7 +996,8 @@ void GLRenderer::DrawItems(const std::vector<DrawItem>& items, bool transparent)
     struct Run {
         size_t first, count;
     };
-    std::vector<Run> runs;
+    static thread_local std::vector<Run> runs;  // reused: no allocation per frame
+    runs.clear();
     instanceData_.resize(items.size() * 16);
     for (size_t i = 0; i < items.size(); ++i) {
         std::memcpy(&instanceData_[i * 16], &items[i].matrix[0][0], 64);
