@@ -300,12 +300,8 @@ void UiSystem::FrameBegin() {
 // ---------------------------------------------------------------- drawing
 
 void UiSystem::Render() {
-    // With nobody drawing this frame the list is built only if someone asks for it.
-    if (Engine::HasCurrent() && !Engine::Current().frameWillDraw) {
-        drawListStale_ = true;
-        itemsDirty_ = true;  // hit tests collect afresh, as a build would have
-        return;
-    }
+    // Built every frame, drawn or not: layout and hit tests read what the build leaves (a
+    // headless run that skipped it pressed buttons at stale places).
     BuildDrawList();
 }
 

@@ -835,7 +835,9 @@ void Autoplay::Drive(ThirdPersonController* cc) {
                 if (step_ != Step::Lost) break;
             }
             if (stepTime_ > 10.0f) {
-                Release();
+                // Ten seconds without finding the route again: give up and say where, rather
+                // than stand still until the time limit.
+                Finish(false, fmt::format("lost off the route on the way to {}", w->platform));
                 break;
             }
             SteerTo(pos, w->hint == RouteHint::Run ? w->position : w->from, 0.6f);

@@ -96,7 +96,12 @@ float AccessibilitySettings::FitPanel(GameObject* panel) {
     fit = std::clamp(fit, 0.25f, 1.0f);
     const Vector3 scale(fit, fit, 1.0f), back(1.0f / fit, 1.0f / fit, 1.0f);
     if (panel->transform->LocalScale() != scale) panel->transform->SetLocalScale(scale);
-    if (backdropT->LocalScale() != back) backdropT->SetLocalScale(back);
+    // A full-screen backdrop is scaled back to cover the screen; one that leaves part of it
+    // free (the daily panel's keeps the play button in reach) shrinks with its window.
+    ui::RectTransform* backdrop = ui::RectTransform::Of(backdropT->gameObject);
+    const bool fullScreen = !backdrop || (backdrop->anchorMin == Vector2(0.0f) && backdrop->anchorMax == Vector2(1.0f));
+    const Vector3 wanted = fullScreen ? back : Vector3(1.0f);
+    if (backdropT->LocalScale() != wanted) backdropT->SetLocalScale(wanted);
     return fit;
 }
 

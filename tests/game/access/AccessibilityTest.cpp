@@ -213,6 +213,9 @@ TEST_F(AccessTest, PopUpsTooLargeForTheScaledScreenShrinkToFitWithTheirBackdropF
     };
     GameObject* panel = child(hud, "DailyPanel", Vector2(0.0f));
     GameObject* backdrop = child(panel, "Backdrop", Vector2(0.0f));
+    auto* backdropRect = backdrop->GetComponent<ui::RectTransform>();
+    backdropRect->anchorMin = Vector2(0.0f);  // over the whole screen, as the panels' backdrops are
+    backdropRect->anchorMax = Vector2(1.0f);
     GameObject* window = child(panel, "Window", Vector2(1300, 900), Vector2(0, -20));
     child(window, "Header", Vector2(760, 130), Vector2(0, 6), Vector2(0.5f, 1.0f));  // sticks out 71 above
     Frame();
@@ -225,6 +228,12 @@ TEST_F(AccessTest, PopUpsTooLargeForTheScaledScreenShrinkToFitWithTheirBackdropF
     // Top of the header: -20 + 450 + 71 = 501 from the centre; 360 - 8 of room.
     EXPECT_NEAR(fit, 352.0f / 501.0f, 1e-3f);
     EXPECT_NEAR(backdrop->transform->LocalScale().x * fit, 1.0f, 1e-5f) << "the backdrop still covers the screen";
+    // A backdrop over part of the screen (the daily panel's leaves the play button free)
+    // shrinks with its window instead of growing over what it leaves free.
+    backdropRect->anchorMin = Vector2(0.0f, 0.27f);
+    Frame();
+    EXPECT_FLOAT_EQ(backdrop->transform->LocalScale().x, 1.0f);
+    backdropRect->anchorMin = Vector2(0.0f);
     Accessibility::SetUIScale(1.0f);
     Frame();
     Frame();

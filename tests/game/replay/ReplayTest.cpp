@@ -98,11 +98,11 @@ TEST(Replay, RecordedClimbOfTheTowerReplaysToTheSameLogAndStore) {
     const fs::path work = Fresh("climb");
     const fs::path rec = work / "rec", again = work / "again", file = work / "climb.skyreplay";
     fs::create_directories(rec);
-    const GameRun first = Game("--headless --autoplay --seed 1 --autoplay-limit 600 --record " + file.string() +
+    const GameRun first = Game("--headless --autoplay --seed 1 --autoplay-limit 1500 --record " + file.string() +
                            " --data-dir " + rec.string());
     ASSERT_EQ(first.rc, 0) << first.out;
-    ASSERT_NE(first.out.find("reached the last milestone (3 of 3)"), std::string::npos) << first.out;
-    EXPECT_LT(fs::file_size(file), 400u * 1024) << "4:27 of play in under 1.5 KB a second";
+    ASSERT_NE(first.out.find("reached the last milestone (10 of 10)"), std::string::npos) << first.out;
+    EXPECT_LT(fs::file_size(file), 1536u * 1024) << "the tower's 17 minutes of play in under 1.5 KB a second";
 
     const GameRun replay = Game("--headless --replay " + file.string() + " --data-dir " + again.string());
     ASSERT_EQ(replay.rc, 0) << replay.out;
