@@ -18,6 +18,8 @@ Usage: python3 scripts/make_course.py   (standard library only)
 """
 import math
 
+from make_ui import find
+
 MOVER_SIZE = (2.4, 0.4, 2.4)
 CABIN = 2.4           # the lift cabin's floor, square
 CABIN_HEAD = 2.7      # height of its roof above the floor
@@ -70,16 +72,6 @@ def cylinder(name, pos, diameter, length, material, rot=(0, 0, 0), extra_comps=(
     comps += list(extra_comps)
     return {"name": name, "transform": {"position": r3(pos), "rotation": r3(rot),
                                         "scale": r3((diameter, length / 2, diameter))}, "components": comps}
-
-
-def find(objs, oid):
-    for o in objs:
-        if o.get("id") == oid:
-            return o
-        hit = find(o.get("children", []), oid)
-        if hit:
-            return hit
-    return None
 
 
 def blocked(layout, x, z, y0, y1, margin=0.0, skip=()):

@@ -15,6 +15,8 @@ import math
 import os
 import re
 
+from make_ui import find
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PREFABS = os.path.join(ROOT, "assets", "prefabs")
 
@@ -110,15 +112,6 @@ def all_damage(objs):
 
 
 # ---------------------------------------------------------------- placement
-
-def find(objs, oid):
-    for o in objs:
-        if o.get("id") == oid:
-            return o
-        hit = find(o.get("children", []), oid)
-        if hit:
-            return hit
-    return None
 
 
 def place(layout, objs):
