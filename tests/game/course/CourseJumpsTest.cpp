@@ -12,7 +12,15 @@ using namespace jump_trials;
 
 namespace {
 
+// Under the sanitizers the trials look for memory faults, not odds: a fifth of them, and
+// the report is left as the plain build wrote it.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kTrials = 20;
+constexpr bool kWriteReport = false;
+#else
 constexpr int kTrials = 100;
+constexpr bool kWriteReport = true;
+#endif
 constexpr float kPlaceJitter = 0.25f, kTimeJitter = 0.1f;
 constexpr float kAimBeforeEdge = 0.3f;  // where a person means to press: just before the edge
 
@@ -55,15 +63,17 @@ TEST_F(CourseJumpsTest, EveryHopSucceedsOftenEnoughWithAPersonsTiming) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ASSERT_GT(rows.size(), 30u) << "the route is missing hops";
 
-    std::ofstream out(std::string(SKYCLIMB_ASSET_DIR) + "/../docs/course-report.md");
-    out << "# Course report\n\n"
-        << "Written by `tests/game/course/CourseJumpsTest.cpp` (part of `make test`): each jump of the\n"
-        << "course's route, " << kTrials << " times by the level-0 character on the game's physics, the\n"
-        << "press jittered by ±" << kPlaceJitter << " m along the run-up and ±" << kTimeJitter << " s. Ordinary hops\n"
-        << "(`easy`) must land 90 % of the time, `hard` ones 60 %. The route and the kinds come from\n"
-        << "`scripts/make_course.py`.\n\n"
-        << "| hop | kind | success % |\n|---|---|---|\n";
-    for (const Row& r : rows) out << "| " << r.hop << " | " << r.kind << " | " << r.Percent() << " |\n";
+    if (kWriteReport) {
+        std::ofstream out(std::string(SKYCLIMB_ASSET_DIR) + "/../docs/course-report.md");
+        out << "# Course report\n\n"
+            << "Written by `tests/game/course/CourseJumpsTest.cpp` (part of `make test`): each jump of the\n"
+            << "course's route, " << kTrials << " times by the level-0 character on the game's physics, the\n"
+            << "press jittered by ±" << kPlaceJitter << " m along the run-up and ±" << kTimeJitter << " s. Ordinary hops\n"
+            << "(`easy`) must land 90 % of the time, `hard` ones 60 %. The route and the kinds come from\n"
+            << "`scripts/make_course.py`.\n\n"
+            << "| hop | kind | success % |\n|---|---|---|\n";
+        for (const Row& r : rows) out << "| " << r.hop << " | " << r.kind << " | " << r.Percent() << " |\n";
+    }
     std::printf("%zu hops x %d trials in %.1f s\n", rows.size(), kTrials, seconds);
     for (const Row& r : rows) EXPECT_GE(r.Percent(), r.Needed()) << r.hop << " (" << r.kind << ")";
 }
