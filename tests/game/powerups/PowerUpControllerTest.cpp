@@ -27,11 +27,14 @@ const ButtonCase kButtons[] = {
 }  // namespace
 
 TEST_F(PowerUpControllerTest, ASkipItGrantsAtOnceAndIsSpentOnceAndPersisted) {
+    // Called through a local: gcc's UBSan misreads `(member->*pointer)()` on a fixture
+    // member as an access through a null fixture.
+    PowerUpController* const controller = pc;
     for (const ButtonCase& c : kButtons) {
         SCOPED_TRACE(c.name);
         pc->PowerUpInteractable(true);
         SetSkipIts(1);
-        (pc->*c.press)();
+        (controller->*c.press)();
         EXPECT_TRUE(analytics->WasSent(c.event));
         EXPECT_EQ(SaveManager::GetSkipIts(), 0);
         EXPECT_EQ(wallet->totalSkipIts, 0);
@@ -40,7 +43,7 @@ TEST_F(PowerUpControllerTest, ASkipItGrantsAtOnceAndIsSpentOnceAndPersisted) {
         EXPECT_FALSE(strip->gameObject->ActiveSelf()) << "a grant shuts the strip";
         EXPECT_EQ(ads->rewardType, RewardedTypes::None) << "no advert with a skip-it";
         // A second press with none left asks for an advert and spends nothing more.
-        (pc->*c.press)();
+        (controller->*c.press)();
         EXPECT_EQ(SaveManager::GetSkipIts(), 0);
         EXPECT_EQ(ads->rewardType, c.advert);
         ads->rewardType = RewardedTypes::None;

@@ -193,11 +193,12 @@ TEST_F(TimedPowerUpsTest, TheOfferedButtonFillsOverFiveSecondsThenGoes) {
         bool jetpack;
     } cases[] = {{&UIController::JetpackBtnActivate, "Jetpack", true},
                  {&UIController::PogoStickBtnActivate, "Pogo Stick", false}};
+    UIController* const controller = ui;  // see PowerUpControllerTest: gcc's UBSan and member pointers
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         int clicks = 0;
         ui->powerUpBtn->onClick.AddListener([&clicks] { ++clicks; });
-        (ui->*c.offer)();
+        (controller->*c.offer)();
         EXPECT_TRUE(btn->ActiveSelf());
         EXPECT_FLOAT_EQ(ui->powerUpBtnFill->fillAmount, 0.0f);
         EXPECT_EQ(ui->btnText->text, c.label);
