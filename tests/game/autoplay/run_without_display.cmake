@@ -14,7 +14,7 @@ else()
 endif()
 execute_process(
   COMMAND env ${display} AUTOPLAY_SPEED=1000 AUTOPLAY_OUT=${OUT} bash ${SOURCE}/scripts/run.sh ${BUILD} 2
-  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 400)  # the whole tower, under the sanitizers too
 set(report "--- stdout\n${out}\n--- stderr\n${err}")
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "exit status ${rc}, expected 0\n${report}")
