@@ -1,7 +1,7 @@
 // The hazards of the shipped course: each kind stands on the route between the milestones
 // it belongs to, carries its damage and its look, kills in its danger zone and spares a
 // player waiting beside it; the ball toss beside the start; milestone 2 is the clue.
-#include "support/EngineFixture.h"
+#include "support/ShippedScene.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/particles/ParticleSystem.h"
 #include "engine/physics/Collider.h"
@@ -34,22 +34,12 @@ using namespace game;
 
 namespace {
 
-class CourseHazardsTest : public EngineTest {
+class CourseHazardsTest : public ShippedSceneTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Prefs::OpenInMemory();
-        SoundsSO::SynthesiseGameClips();
-        ASSERT_TRUE(SceneManager::SetBuildListFile(std::string(SKYCLIMB_ASSET_DIR) + "/build.json"));
-        ASSERT_TRUE(SceneManager::LoadScene(1));
-        Frame();
-        gc = GameController::Instance();
-        ASSERT_NE(gc, nullptr);
+        ShippedSceneTest::SetUp();
+        if (HasFatalFailure()) return;
         Physics::SyncTransforms();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        Prefs::Close();
     }
 
     // The hazard's own object: the child of "Hazards" that holds the component.
@@ -101,7 +91,6 @@ protected:
         }
     }
 
-    GameController* gc = nullptr;
 };
 
 TEST_F(CourseHazardsTest, EveryKindStandsOnTheRouteBetweenItsMilestones) {

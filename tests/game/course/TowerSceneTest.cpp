@@ -1,7 +1,7 @@
 // The shipped tower (scripts/make_course.py from assets/data/tower.txt): ten milestones over
 // 300 m, every hazard and mechanic at least twice, five named clue milestones, each weather
 // on a stretch, and the last milestone's checkpoint the game's end.
-#include "support/EngineFixture.h"
+#include "support/ShippedScene.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"
 #include "game/core/SoundsSO.h"
@@ -33,22 +33,8 @@ using namespace game;
 
 namespace {
 
-class TowerTest : public EngineTest {
+class TowerTest : public ShippedSceneTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        Prefs::OpenInMemory();
-        SoundsSO::SynthesiseGameClips();
-        ASSERT_TRUE(SceneManager::SetBuildListFile(std::string(SKYCLIMB_ASSET_DIR) + "/build.json"));
-        ASSERT_TRUE(SceneManager::LoadScene(1));
-        Frame();
-        gc = GameController::Instance();
-        ASSERT_NE(gc, nullptr);
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        Prefs::Close();
-    }
     template <typename T>
     size_t Count() const {
         return engine->FindObjectsOfType<T>(true).size();
@@ -57,7 +43,6 @@ protected:
         auto* data = gc->milestones[i]->GetComponent<SaveCheckPointData>();
         return data ? data->checkPointData.Get() : nullptr;
     }
-    GameController* gc = nullptr;
 };
 
 TEST_F(TowerTest, TenMilestonesOverThreeHundredMetres) {

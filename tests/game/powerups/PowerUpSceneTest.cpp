@@ -1,7 +1,7 @@
 // The shipped game scene's power-ups: the panel's wiring, a jetpack point list for every
 // milestone, the shield's damage list, the pick-ups with their rings, the player's
 // jetpack, shield and booster, and a character walking into a pick-up.
-#include "support/EngineFixture.h"
+#include "support/ShippedScene.h"
 #include <set>
 #include "engine/core/Time.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -29,25 +29,14 @@ using namespace engine;
 using namespace game;
 
 namespace {
-class PowerUpSceneTest : public EngineTest {
+class PowerUpSceneTest : public ShippedSceneTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        Prefs::OpenInMemory();
-        SoundsSO::SynthesiseGameClips();
-        ASSERT_TRUE(SceneManager::SetBuildListFile(std::string(SKYCLIMB_ASSET_DIR) + "/build.json"));
-        ASSERT_TRUE(SceneManager::LoadScene(1));
-        Frame();
-        gc = GameController::Instance();
+        ShippedSceneTest::SetUp();
+        if (HasFatalFailure()) return;
         pc = PowerUpController::Instance();
-        ASSERT_NE(gc, nullptr);
         ASSERT_NE(pc, nullptr);
     }
-    void TearDown() override {
-        EngineTest::TearDown();
-        Prefs::Close();
-    }
-    GameController* gc = nullptr;
     PowerUpController* pc = nullptr;
 };
 }  // namespace

@@ -11,7 +11,7 @@
 #include "game/gameplay/GameController.h"
 #include "game/rendering/LensFlare.h"
 #include "game/rendering/LensFlareSun.h"
-#include "support/EngineFixture.h"
+#include "support/ShippedScene.h"
 #include <gtest/gtest.h>
 #include <set>
 
@@ -20,20 +20,8 @@ using namespace game;
 
 namespace {
 
-class FlareSceneTest : public EngineTest {
+class FlareSceneTest : public ShippedSceneTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        Prefs::OpenInMemory();
-        SoundsSO::SynthesiseGameClips();
-        ASSERT_TRUE(SceneManager::SetBuildListFile(std::string(SKYCLIMB_ASSET_DIR) + "/build.json"));
-        ASSERT_TRUE(SceneManager::LoadScene(1));
-        Frame();
-    }
-    void TearDown() override {
-        EngineTest::TearDown();
-        Prefs::Close();
-    }
     template <class T>
     std::vector<T*> All() {
         std::vector<T*> out;
