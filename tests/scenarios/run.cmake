@@ -1,7 +1,7 @@
 # Runs the game for a test in a fresh data folder and checks how it ended.
 #   cmake -DGAME=<skyclimb> -DWORK=<folder> [-DSCRIPT=<file>] [-DARGS=a,b] [-DEXPECT_RC=0]
 #         [-DEXPECT_OUT=<regex>] [-DREJECT_OUT=<regex>] [-DDATA_FILES=<file>;...]
-#         [-DMODE=<mode>] [-DFIRST_SCRIPT=<file>] -P run.cmake
+#         [-DMODE=<mode>] [-DFIRST_SCRIPT=<file>] [-DRUN_TIMEOUT=<s>] -P run.cmake
 # SCRIPT adds --headless --script <file>. The data folder is WORK/data, emptied first, with
 # DATA_FILES copied in. MODE:
 #   (none)     one run
@@ -14,6 +14,7 @@
 #   sequence   FIRST_SCRIPT runs first (it must pass), then the checked run in the same folder
 #   readonly   FIRST_SCRIPT runs first in a writable folder; the folder is then made
 #              read-only and the checked run is made (unprivileged, as above)
+# RUN_TIMEOUT bounds each run of the game (100 s unless given).
 # A test that needs an unprivileged user it cannot get prints "SKIPPED:".
 # The checks of the run, as plain variables (the -D values are cache entries).
 set(want_rc 0)
@@ -22,6 +23,10 @@ if(DEFINED EXPECT_RC)
 endif()
 set(want_out "${EXPECT_OUT}")
 set(reject_out "${REJECT_OUT}")
+set(run_timeout 100)
+if(DEFINED RUN_TIMEOUT)
+  set(run_timeout ${RUN_TIMEOUT})
+endif()
 string(REPLACE "," ";" ARGS "${ARGS}")  # commas: a test command line cannot carry ';'
 
 # Root passes every permission check: run as "nobody" where the mode matters.
@@ -44,7 +49,7 @@ function(run_game dir script prefix out_var)
     list(APPEND cmd --headless --script "${script}")
   endif()
   list(APPEND cmd ${ARGS} --data-dir "${dir}")
-  execute_process(COMMAND ${cmd} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+  execute_process(COMMAND ${cmd} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT ${run_timeout})
   set(report "--- command\n${cmd}\n--- stdout\n${out}\n--- stderr\n${err}")
   if(NOT "${rc}" STREQUAL "${want_rc}")
     message(FATAL_ERROR "exit status ${rc}, expected ${want_rc}\n${report}")
