@@ -553,6 +553,17 @@ float Animator::TransitionWeight(int layer) const {
     return l.transDuration > 0 ? math::Clamp01(l.transElapsed / l.transDuration) : 1.0f;
 }
 
+float Animator::CurrentNormalizedTime(int layer) const {
+    EnsureBuilt();
+    if (layer < 0 || layer >= static_cast<int>(layers_.size()) || layers_[layer].current < 0) return 0.0f;
+    return layers_[layer].currentNorm;
+}
+float Animator::NextNormalizedTime(int layer) const {
+    EnsureBuilt();
+    if (layer < 0 || layer >= static_cast<int>(layers_.size()) || layers_[layer].next < 0) return 0.0f;
+    return layers_[layer].nextNorm;
+}
+
 // ---------------------------------------------------------------- update
 
 float Animator::Advance(int layer, int state, float norm, float dt) {

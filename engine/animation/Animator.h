@@ -173,6 +173,9 @@ public:
     const AnimatorStateDef* NextStateDef(int layer) const;
     // 0..1 through the fade in progress; 0 when there is none.
     float TransitionWeight(int layer) const;
+    // Normalized time of the current state and of the fade's target (0 when none).
+    float CurrentNormalizedTime(int layer) const;
+    float NextNormalizedTime(int layer) const;
 
     static int StringToHash(const std::string& s);
 
