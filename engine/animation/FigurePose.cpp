@@ -179,9 +179,11 @@ FootAt Stance(const Gait& g, float s) {
 // The swing from toe-off (s = 0) back to the next heel strike (s = 1).
 FootAt Swing(const Gait& g, float s) {
     const FootAt a = Stance(g, 1.0f), b = Stance(g, 0.0f);
-    const float e = std::pow(Smooth(s), 1.0f + 0.6f * g.run);  // a runner's heel stays back, then whips through
+    // A runner's foot comes through early and reaches out ahead before it is pulled back
+    // under the body to land: the long split of the legs in flight.
+    const float e = std::pow(Smooth(s), 1.0f - 0.4f * g.run);
     FootAt f;
-    f.z = L(a.z, b.z, e);
+    f.z = L(a.z, b.z, e) + 0.3f * g.run * s * std::sin(math::Pi * s);
     // A runner's heel kicks up early in the swing; a walker's foot just clears the ground.
     f.y = L(a.y, b.y, s) + g.lift * std::sin(math::Pi * std::pow(s, 1.0f - 0.35f * g.run));
     f.pitch = L(a.pitch, b.pitch, Smooth(s)) - 15.0f * g.run * std::sin(math::Pi * s);
@@ -348,8 +350,8 @@ FigurePose EvaluateFigureMotion(FigureMotion motion, float normalizedTime, float
             // Arms up and out reaching for a hold, legs apart, one knee drawn up: a slow flail.
             p.leftShoulderPitch = 25.0f + 15.0f * s;
             p.rightShoulderPitch = 25.0f - 15.0f * s;
-            p.leftShoulderRoll = 138.0f + 10.0f * c;
-            p.rightShoulderRoll = 138.0f - 10.0f * c;
+            p.leftShoulderRoll = 146.0f + 8.0f * c;
+            p.rightShoulderRoll = 146.0f - 8.0f * c;
             p.leftElbow = 28.0f + 10.0f * s;
             p.rightElbow = 28.0f - 10.0f * s;
             p.leftHipPitch = 32.0f + 10.0f * s;

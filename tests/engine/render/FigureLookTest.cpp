@@ -2,6 +2,7 @@
 // With SKYCLIMB_FIGURE_SHEET=<file.png> the sheet is also written out for a look.
 #include "GLFixture.h"
 #include "engine/render/CharacterFigure.h"
+#include "engine/animation/Animator.h"
 #include "engine/render/Light.h"
 #include "engine/render/Screenshot.h"
 #include <cstdlib>
@@ -87,6 +88,62 @@ TEST_F(FigureLook, EveryMotionDrawsInsideItsBoundsOnTheSheet) {
         }
     if (const char* path = std::getenv("SKYCLIMB_FIGURE_SHEET"))
         EXPECT_TRUE(Screenshot::WritePng(path, TW * cols, TH * rows, sheet));
+}
+
+class FigureStep : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        c.AddFloat("InputMagnitude");
+        c.AddState("Idle", 2.0f, true);
+        c.AddState("Zipline", 1.0f, true);
+        c.AddState("Run", 0.7f, true).motion = "Locomotion";
+        GameObject* go = Make("Player");
+        anim = go->AddComponent<Animator>();
+        anim->SetController(c);
+        fig = go->AddComponent<CharacterFigure>();
+    }
+    AnimatorController c;
+    Animator* anim = nullptr;
+    CharacterFigure* fig = nullptr;
+};
+
+TEST_F(FigureStep, AStateSwitchedWithoutAFadeEasesOverInsteadOfSnapping) {
+    const float dt = 1.0f / 60;
+    fig->Step(dt);
+    const float idle = fig->ShownPose().leftShoulderPitch;
+    const float hang = EvaluateFigureMotion(FigureMotion::Hang, 0).leftShoulderPitch;
+    anim->Play("Zipline");
+    fig->Step(dt);
+    EXPECT_LT(fig->ShownPose().leftShoulderPitch - idle, 10.0f);
+    float last = fig->ShownPose().leftShoulderPitch;
+    for (int i = 0; i < 30; ++i) {
+        fig->Step(dt);
+        const float now = fig->ShownPose().leftShoulderPitch;
+        EXPECT_LT(now - last, 40.0f) << i;  // a steady ease, no frame takes most of the way
+        last = now;
+    }
+    EXPECT_NEAR(last, hang, 1.0f);
+}
+
+TEST_F(FigureStep, TheGaitFollowsTheGroundCoveredAndIgnoresATeleport) {
+    anim->Play("Run");
+    const float dt = 1.0f / 60, speed = 3.0f;
+    fig->Step(dt);
+    for (int i = 0; i < 90; ++i) {
+        fig->transform->SetPosition(fig->transform->Position() + Vector3(0, 0, speed * dt));
+        fig->Step(dt);
+    }
+    EXPECT_NEAR(fig->Gait().speed, speed, 0.05f);
+    // Moving the last 0.1 m turns the cycle by 0.1 m over the cycle length.
+    const float before = fig->Gait().phase;
+    fig->transform->SetPosition(fig->transform->Position() + Vector3(0.1f, 0, 0));
+    fig->Step(0.1f / speed);
+    EXPECT_NEAR(std::fmod(fig->Gait().phase - before + 1.0f, 1.0f), 0.1f / LocomotionCycleLength(speed), 0.01f);
+    const float settled = fig->Gait().phase;
+    fig->transform->SetPosition(fig->transform->Position() + Vector3(0, 40, 300));
+    fig->Step(dt);
+    EXPECT_FLOAT_EQ(fig->Gait().phase, settled);
 }
 
 }  // namespace
