@@ -9,7 +9,7 @@ PACKAGES=(
   libsdl2-dev libepoxy-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0 libgles-dev
   libbullet-dev libglm-dev libsqlite3-dev nlohmann-json3-dev
   libspdlog-dev libfmt-dev libhowardhinnant-date-dev libstb-dev libcli11-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-comfortaa
   libgtest-dev libgmock-dev libbenchmark-dev
   xdg-utils
 )

@@ -76,9 +76,37 @@ struct Font::Impl {
     int ascent = 0, descent = 0, lineGap = 0;
     std::unordered_map<uint64_t, Glyph> glyphs;
     uint64_t generation = 0;
+    // Glyphs this face lacks (arrows, symbols) come from here, at the same pixel size.
+    std::unique_ptr<Impl> fallback;
 
     float Scale(int px) const { return stbtt_ScaleForMappingEmToPixels(&info, static_cast<float>(px)); }
+    // The face that draws a code point: this one, else the fallback when it has it.
+    const Impl& FaceFor(uint32_t cp) const {
+        if (fallback && stbtt_FindGlyphIndex(&info, static_cast<int>(cp)) == 0 &&
+            stbtt_FindGlyphIndex(&fallback->info, static_cast<int>(cp)) != 0)
+            return *fallback;
+        return *this;
+    }
 };
+
+namespace {
+// Reads a font file; null when it is missing or not a font.
+std::unique_ptr<Font::Impl> LoadFace(const char* path) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return nullptr;
+    auto impl = std::make_unique<Font::Impl>();
+    impl->data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    if (impl->data.empty() ||
+        !stbtt_InitFont(&impl->info, impl->data.data(), stbtt_GetFontOffsetForIndex(impl->data.data(), 0)))
+        return nullptr;
+    stbtt_GetFontVMetrics(&impl->info, &impl->ascent, &impl->descent, &impl->lineGap);
+    return impl;
+}
+constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDejaVuBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Headers and buttons: the rounded Comfortaa (fonts-comfortaa) to go with the icons.
+constexpr const char* kRoundedBold = "/usr/share/fonts/truetype/comfortaa/Comfortaa-Bold.ttf";
+}  // namespace
 
 Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Font::~Font() = default;
@@ -89,17 +117,18 @@ Font* Font::Get(FontStyle style) {
     int i = style == FontStyle::Bold ? 1 : 0;
     if (tried[i]) return fonts[i].get();
     tried[i] = true;
-    const char* path = i ? "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
-                         : "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    std::ifstream f(path, std::ios::binary);
-    auto impl = std::make_unique<Impl>();
-    if (f) impl->data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    if (impl->data.empty() ||
-        !stbtt_InitFont(&impl->info, impl->data.data(), stbtt_GetFontOffsetForIndex(impl->data.data(), 0))) {
+    std::unique_ptr<Impl> impl;
+    if (i == 1) {
+        impl = LoadFace(kRoundedBold);
+        if (impl) impl->fallback = LoadFace(kDejaVuBold);
+        else Log::Info("{}: not installed; bold text uses DejaVu Sans Bold", kRoundedBold);
+    }
+    const char* path = i ? kDejaVuBold : kDejaVu;
+    if (!impl) impl = LoadFace(path);
+    if (!impl) {
         Log::Error("{}: cannot load the font; text will not be drawn", path);
         return nullptr;
     }
-    stbtt_GetFontVMetrics(&impl->info, &impl->ascent, &impl->descent, &impl->lineGap);
     fonts[i].reset(new Font(std::move(impl)));
     return fonts[i].get();
 }
@@ -109,9 +138,10 @@ float Font::Descent(int px) const { return impl_->descent * impl_->Scale(px); }
 float Font::LineHeight(int px) const { return (impl_->ascent - impl_->descent + impl_->lineGap) * impl_->Scale(px); }
 
 float Font::Advance(uint32_t cp, int px) const {
+    const Impl& face = impl_->FaceFor(cp);
     int adv = 0, lsb = 0;
-    stbtt_GetCodepointHMetrics(&impl_->info, static_cast<int>(cp), &adv, &lsb);
-    return adv * impl_->Scale(px);
+    stbtt_GetCodepointHMetrics(&face.info, static_cast<int>(cp), &adv, &lsb);
+    return adv * face.Scale(px);
 }
 
 const Glyph& Font::GetGlyph(uint32_t cp, int px) {
@@ -124,10 +154,11 @@ const Glyph& Font::GetGlyph(uint32_t cp, int px) {
     if (auto it = impl_->glyphs.find(key); it != impl_->glyphs.end()) return it->second;
 
     Glyph g;
-    float scale = impl_->Scale(px);
+    const Impl& face = impl_->FaceFor(cp);
+    float scale = face.Scale(px);
     g.advance = Advance(cp, px);
     int x0, y0, x1, y1;
-    stbtt_GetCodepointBitmapBox(&impl_->info, static_cast<int>(cp), scale, scale, &x0, &y0, &x1, &y1);
+    stbtt_GetCodepointBitmapBox(&face.info, static_cast<int>(cp), scale, scale, &x0, &y0, &x1, &y1);
     int w = x1 - x0, h = y1 - y0;
     if (w > 0 && h > 0) {
         int ax, ay;
@@ -141,7 +172,7 @@ const Glyph& Font::GetGlyph(uint32_t cp, int px) {
         }
         UiTexture& t = *atlas.texture;
         std::vector<unsigned char> cov(static_cast<size_t>(w) * h);
-        stbtt_MakeCodepointBitmap(&impl_->info, cov.data(), w, h, w, scale, scale, static_cast<int>(cp));
+        stbtt_MakeCodepointBitmap(&face.info, cov.data(), w, h, w, scale, scale, static_cast<int>(cp));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 uint8_t* p = &t.rgba[(static_cast<size_t>(ay + kPad + y) * t.width + ax + kPad + x) * 4];

@@ -1,5 +1,7 @@
 #pragma once
-// Font: DejaVu Sans (regular and bold) through stb_truetype, rasterised on demand into
+// Font: DejaVu Sans for body text and the rounded Comfortaa Bold for bold text (headers,
+// buttons; DejaVu Sans Bold when Comfortaa is not installed, and for the glyphs it lacks),
+// through stb_truetype, rasterised on demand into
 // one glyph atlas shared by all fonts and sizes. Glyph positions are in pixels with y up
 // from the baseline; atlas regions are in atlas pixels (top-left origin).
 //
