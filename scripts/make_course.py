@@ -690,7 +690,7 @@ def check_clearances(pieces, over=None):
                 raise SystemExit(f"make_course: {a.name} leaves {a.bottom() - b.top:.2f} m above {b.name}")
 
 
-COURSE_PARTS = ["course_mechanics", "course_powerups", "course_environment", "course_flares"]
+COURSE_PARTS = ["course_mechanics", "course_powerups", "course_environment", "course_flares", "course_art"]
 
 
 class CourseLayout:
