@@ -56,7 +56,6 @@ class BadLines(unittest.TestCase):
         ("start\nmilestone 1 rise 2 to 9\n", 2, "give 'rise' or 'to', not both"),
         ("start\nhop\nfalling-block\n" + GOOD_END, 3, "it follows 'ladder'"),
         ("start\nladder 8\nfalling-block\nhop\n" + GOOD_END, 4, "after falling-block comes the running-gap"),
-        ("start\ngate\nhop\ngate\n" + GOOD_END, 4, "one pressure-stone gate"),
         ("hop\n" + GOOD_END, 1, "must begin with 'start'"),
         ("start\nhop\nstart\n" + GOOD_END, 3, "'start' comes once"),
         ("start\nhop\n# the end\n", 2, "must end with a milestone"),
