@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The tower's description (assets/data/tower.txt) and its reader, scripts/course_description.py:
 the shipped description builds a course whose every move passes the reach checks, and a bad
-line is refused with its line number and the reason.
+line is refused with its line number and the reason; each gate the course tool places keeps
+its own stored flag and a clear view for its camera.
 
 Run by ctest (tower_description); by hand: python3 tests/game/course/tower_description_test.py
 """
