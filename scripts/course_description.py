@@ -175,8 +175,6 @@ def parse(source, where="tower.txt"):
             if "rise" in m.opts and "to" in m.opts:
                 fail(where, m.line, "milestone: give 'rise' or 'to', not both")
             expect += 1
-        if m.word == "gate" and any(g.word == "gate" for g in moves[:moves.index(m)]):
-            fail(where, m.line, "the tower has one pressure-stone gate (its opened state is one stored flag)")
         if m.word == "falling-block" and (last is None or last.word != "ladder"):
             fail(where, m.line, "falling-block hangs over the gap beyond a ladder's wall: it follows 'ladder'")
         if last is not None and last.word == "falling-block" and m.word != "running-gap":

@@ -2,8 +2,9 @@
 """The course's mechanics, placed on the pieces make_course.py builds for them:
   - two moving platforms (Ride1Landing, Ride2Landing): a plate that shuttles across the
     gap before each landing, docked flush with the piece it leaves and the landing;
-  - the gate on GateWalk: the pressure stone, the gate pair with its blocker, the
-    "Gate is Locked!" volumes and the gate camera;
+  - a gate on each GateWalk piece (GateWalk, GateWalk2, ...): the pressure stone, the gate
+    pair with its blocker, the "Gate is Locked!" volumes and the gate camera; each gate
+    keeps its opened state under its own stored key ("IsGateOpened", "IsGateOpened2", ...);
   - the zipline down to ZiplineLanding: towers, the cable, the ride volume and the handles;
   - the lift under Milestone2Platform: a cabin that rides up the tall wall beneath it;
   - the pipes (Pipe1, Pipe2): the pieces drawn as shaking pipes on the "Pipe" layer;
@@ -142,9 +143,13 @@ def mover(layout, landing):
 
 # ---------------------------------------------------------------- the gate
 
+GATE_KEY = "IsGateOpened"  # the stored flag of the first gate; the n-th adds n
+
+
 def gate(layout, name="GateWalk"):
     """The gate on the piece `name`; the first gate's objects are "Gate", "GateStone", ...,
-    the n-th's carry n after the name ("Gate2", "GateStone2", ...)."""
+    the n-th's carry n after the name ("Gate2", "GateStone2", ...), and so does its stored
+    flag (the first keeps the component's default, "IsGateOpened")."""
     p = layout.by_name(name)
     n = name[len("GateWalk"):]
     right, forward = axes(p)
@@ -193,8 +198,18 @@ def gate(layout, name="GateWalk"):
               "transform": {"position": r3((stone[0], 0.14, stone[1])), "scale": [1.3, 0.02, 1.3]},
               "components": [{"type": "MeshFilter", "mesh": "@Cylinder"},
                              {"type": "MeshRenderer", "materials": ["@StoneGlow"]}]}
+    cam_pos = (0.0, 3.4, gate_z + 7.5)
+    # The cut-scene camera looks back at the wings from beyond the gate: nothing of the course
+    # may stand between (sampled along the sight line, the gate's own piece aside).
+    for i in range(1, 10):
+        t = i / 10
+        v = gate_z + (cam_pos[2] - gate_z) * t
+        y = p.top + 1.2 + (cam_pos[1] - 1.2) * t
+        for u in (-hinge, 0.0, hinge):
+            x, z = p.x + right[0] * u + forward[0] * v, p.z + right[1] * u + forward[1] * v
+            check_column(layout, f"the gate camera of {name}", x, z, y - 0.3, y + 0.3, 0.0, skip=(p.name,))
     cam = {"id": "GateCamera" + n, "name": "GateCamera", "active": False,
-           "transform": {"position": r3((0.0, 3.4, gate_z + 7.5)), "rotation": [14, 180, 0]},
+           "transform": {"position": r3(cam_pos), "rotation": [14, 180, 0]},
            "components": [{"type": "Camera", "fieldOfView": 55, "nearClipPlane": 0.1, "farClipPlane": 300,
                            "clearFlags": "Skybox"}]}
     root = {"id": "Gate" + n, "name": "Gate" + n,
@@ -204,7 +219,7 @@ def gate(layout, name="GateWalk"):
                 {"type": "PressureStoneHandler", "y_value": -0.03, "pressureStone": "GateStone" + n,
                  "GateCamera": "GateCamera" + n, "leftGate": f"Gate{n}/LeftGate", "rightGate": f"Gate{n}/RightGate",
                  "itemToDisableAfterAnimation": ["GateBlocker" + n], "Effect": "GateStoneGlow" + n,
-                 "gateMessageObject": "GateMessage" + n}],
+                 "gateMessageObject": "GateMessage" + n, **({"openedKey": GATE_KEY + n} if n else {})}],
             "children": [stone_obj, effect, left, right_w, arch, blocker, message, cam] + pillars}
     # The wings' closed poses are world yaws: the gate's own yaw, and half a turn more for the
     # right wing (which points the other way); open is world yaw 90 for both.

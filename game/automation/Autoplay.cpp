@@ -137,7 +137,7 @@ bool Autoplay::HazardAtRest(const GameObject* hazard, bool* known) {
 bool Autoplay::MechanismOpen(const GameObject* m, bool* open) {
     if (!m) return false;
     if (auto* gate = m->GetComponent<PressureStoneHandler>()) {
-        if (open) *open = PressureStoneHandler::IsOpened() && !gate->InCutscene();
+        if (open) *open = gate->IsOpened() && !gate->InCutscene();
         return true;
     }
     if (auto* lever = m->GetComponent<LeverPull>()) {

@@ -41,9 +41,15 @@ void PressureStoneHandler::VisitFields(FieldVisitor& v) {
     v("itemToDisableAfterAnimation", itemToDisableAfterAnimation);
     v("Effect", Effect);
     v("gateMessageObject", gateMessageObject);
+    v("openedKey", openedKey);
 }
 
-bool PressureStoneHandler::IsOpened() { return Prefs::GetInt(kOpenedKey, 0) == 1; }
+const std::string& PressureStoneHandler::OpenedKey() const {
+    static const std::string fallback = kDefaultOpenedKey;
+    return openedKey.empty() ? fallback : openedKey;
+}
+
+bool PressureStoneHandler::IsOpened() const { return Prefs::GetInt(OpenedKey(), 0) == 1; }
 
 void PressureStoneHandler::OnStart() {
     if (!IsOpened()) return;
@@ -162,7 +168,7 @@ void PressureStoneHandler::DeactivateGateCamera() {
     if (GateCamera) GateCamera->SetActive(false);
     if (GameObject* main = MainCameraObject()) main->SetActive(true);
     cameraSwitched_ = false;
-    Prefs::SetInt(kOpenedKey, 1);
+    Prefs::SetInt(OpenedKey(), 1);
     if (!inCutscene_) return;
     After(kHoldBlack, [](PressureStoneHandler* h) {
         h->FadeOut([](PressureStoneHandler* s) {

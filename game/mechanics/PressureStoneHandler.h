@@ -2,7 +2,8 @@
 // PressureStoneHandler: the stone that opens the gate pair. Stepping on it sinks it, then
 // a short cut-scene runs: fade to black, the gate camera takes over, the wings swing open
 // with a sound and the toast "Gate Opened!", another fade, and the main camera is back.
-// "IsGateOpened" in the save store keeps the gates open after every later load.
+// The flag `openedKey` in the save store ("IsGateOpened" unless the scene names another)
+// keeps the gates open after every later load; each gate pair of a course has its own key.
 //
 // The cut-scene holds one wait or tween at a time (`_currentTween`); the fades belong to the
 // notification canvas and each of their callbacks checks that the handler is still there.
@@ -11,6 +12,7 @@
 #include "engine/core/Ref.h"
 #include "engine/tween/Tween.h"
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace engine {
@@ -23,7 +25,7 @@ class PressureStoneHandler : public engine::Behaviour {
     ENGINE_COMPONENT(PressureStoneHandler)
 
 public:
-    static constexpr const char* kOpenedKey = "IsGateOpened";
+    static constexpr const char* kDefaultOpenedKey = "IsGateOpened";
     static constexpr float kStoneTime = 1.2f;
     static constexpr float kFadeTime = 0.5f;
     static constexpr float kHoldBlack = 1.0f;
@@ -37,6 +39,8 @@ public:
     std::vector<engine::Ref<engine::GameObject>> itemToDisableAfterAnimation;
     engine::Ref<engine::GameObject> Effect;
     engine::Ref<engine::GameObject> gateMessageObject;
+    // The stored flag of this gate pair (int, 1 = opened).
+    std::string openedKey = kDefaultOpenedKey;
     bool Once = false;
 
     engine::Tween _currentTween;
@@ -52,7 +56,9 @@ public:
     void DeactivateGateCamera();
     void DisableItems();
 
-    static bool IsOpened();
+    // Whether this gate pair's flag is stored as 1 (an empty key counts as the default).
+    bool IsOpened() const;
+    const std::string& OpenedKey() const;
     // The open pose of both wings (world Euler angles).
     static engine::Vector3 OpenEuler() { return {0, 90, 0}; }
     // Whether the cut-scene is between the press and its end.

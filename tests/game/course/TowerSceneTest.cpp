@@ -1,6 +1,7 @@
 // The shipped tower (scripts/make_course.py from assets/data/tower.txt): ten milestones over
-// 300 m, every hazard and mechanic at least twice, five named clue milestones, each weather
-// on a stretch, and the last milestone's checkpoint the game's end.
+// 300 m, every hazard and mechanic at least twice (each gate with its own flag), five named
+// clue milestones, each weather on a stretch, and the last milestone's checkpoint the
+// game's end.
 #include "support/ShippedScene.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"
@@ -14,6 +15,7 @@
 #include "game/mechanics/FireTrigger.h"
 #include "game/mechanics/HammerDamageController.h"
 #include "game/mechanics/LeverPull.h"
+#include "game/mechanics/LockedGate.h"
 #include "game/mechanics/Lift.h"
 #include "game/mechanics/MovingPlatform.h"
 #include "game/mechanics/ParticleHurdleController.h"
@@ -73,10 +75,22 @@ TEST_F(TowerTest, EveryHazardAndMechanicStandsTwice) {
         {"ladder", Count<Ladder>()},
         {"jetpack point", Count<HeldToCheckPoint>()},
         {"ball toss", Count<Projectile>()},
+        {"pressure-stone gate", Count<PressureStoneHandler>()},
+        {"locked-gate volume", Count<LockedChain>()},
     };
     for (const auto& [what, n] : counts) EXPECT_GE(n, 2u) << what;
-    // The gate's opened state is one stored flag: one gate pair on the tower.
-    EXPECT_EQ(Count<PressureStoneHandler>(), 1u);
+    // Each gate pair keeps its own stored flag and shows its own camera; the first keeps
+    // the flag every older save has.
+    std::set<std::string> keys;
+    std::set<const GameObject*> cameras;
+    for (PressureStoneHandler* g : engine->FindObjectsOfType<PressureStoneHandler>(true)) {
+        keys.insert(g->openedKey);
+        cameras.insert(g->GateCamera.Get());
+    }
+    EXPECT_EQ(keys.size(), Count<PressureStoneHandler>());
+    EXPECT_EQ(cameras.size(), Count<PressureStoneHandler>());
+    EXPECT_FALSE(cameras.count(nullptr));
+    EXPECT_TRUE(keys.count("IsGateOpened"));
     std::map<PowerupType, int> pickups;
     for (Powerup* p : engine->FindObjectsOfType<Powerup>(true)) ++pickups[p->powerup];
     for (PowerupType t : {PowerupType::Jetpack, PowerupType::PogoStick, PowerupType::SpeedBooster})

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The tower's description (assets/data/tower.txt) and its reader, scripts/course_description.py:
 the shipped description builds a course whose every move passes the reach checks, and a bad
-line is refused with its line number and the reason.
+line is refused with its line number and the reason; each gate the course tool places keeps
+its own stored flag and a clear view for its camera.
 
 Run by ctest (tower_description); by hand: python3 tests/game/course/tower_description_test.py
 """
@@ -13,6 +14,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.a
 sys.path.insert(0, os.path.join(ROOT, "scripts"))
 
 import course_description  # noqa: E402
+import course_mechanics  # noqa: E402
 import make_course  # noqa: E402
 
 GOOD_START = "start\n"
@@ -37,6 +39,39 @@ class ShippedTower(unittest.TestCase):
             self.assertIn(name, first)
 
 
+class Gates(unittest.TestCase):
+    """course_mechanics.gate on a small course of its own (the pieces are all it looks at)."""
+
+    class Layout:
+        def __init__(self, tower):
+            self.pieces, self.stairs = tower.course.pieces, []
+
+        def by_name(self, name):
+            return next(p for p in self.pieces if p.name == name)
+
+    def layout(self, text):
+        return self.Layout(make_course.build_course(course_description.parse(text, "t.txt")))
+
+    @staticmethod
+    def handler(objs):
+        return next(c for c in objs[0]["components"] if c["type"] == "PressureStoneHandler")
+
+    def test_each_gate_has_its_own_flag_and_camera(self):
+        layout = self.layout("start\nhop\ngate\nhops 2\ngate\nhop\nmilestone 1\n")
+        first = self.handler(course_mechanics.gate(layout, "GateWalk"))
+        second = self.handler(course_mechanics.gate(layout, "GateWalk2"))
+        self.assertNotIn("openedKey", first)  # the component's default, as every older save has it
+        self.assertEqual(second["openedKey"], "IsGateOpened2")
+        self.assertEqual((first["GateCamera"], second["GateCamera"]), ("GateCamera", "GateCamera2"))
+        self.assertEqual(second["pressureStone"], "GateStone2")
+
+    def test_a_piece_between_the_gate_camera_and_the_wings_is_refused(self):
+        layout = self.layout("start\nhop\ngate\nhop gap 0.2 rise 2.6 size 3x0.6x3 turn 0\nmilestone 1\n")
+        with self.assertRaises(SystemExit) as e:
+            course_mechanics.gate(layout, "GateWalk")
+        self.assertIn("in the way of the gate camera of GateWalk", str(e.exception))
+
+
 class BadLines(unittest.TestCase):
     CASES = [
         # (description, line, reason)
@@ -56,7 +91,6 @@ class BadLines(unittest.TestCase):
         ("start\nmilestone 1 rise 2 to 9\n", 2, "give 'rise' or 'to', not both"),
         ("start\nhop\nfalling-block\n" + GOOD_END, 3, "it follows 'ladder'"),
         ("start\nladder 8\nfalling-block\nhop\n" + GOOD_END, 4, "after falling-block comes the running-gap"),
-        ("start\ngate\nhop\ngate\n" + GOOD_END, 4, "one pressure-stone gate"),
         ("hop\n" + GOOD_END, 1, "must begin with 'start'"),
         ("start\nhop\nstart\n" + GOOD_END, 3, "'start' comes once"),
         ("start\nhop\n# the end\n", 2, "must end with a milestone"),

@@ -26,6 +26,9 @@
 #include "game/mechanics/PressureStoneHandler.h"
 #include "game/ui/UIController.h"
 
+#include <algorithm>
+#include <cmath>
+
 using namespace engine;
 using namespace game;
 
@@ -69,6 +72,10 @@ protected:
         const Vector3 local = glm::inverse(go->transform->Rotation()) * (At() - go->transform->Position());
         const Vector3 half = go->transform->LocalScale() * 0.5f;
         return std::fabs(local.x) <= half.x && std::fabs(local.z) <= half.z && std::fabs(local.y - half.y) < 0.2f;
+    }
+    PressureStoneHandler* GateNamed(const char* name) {
+        GameObject* go = engine->FindObject(name);
+        return go ? go->GetComponent<PressureStoneHandler>() : nullptr;
     }
     GameController* gc = nullptr;
     UIController* ui = nullptr;
@@ -191,7 +198,8 @@ TEST_F(CourseMechanicsTest, TheZiplineDropsThePlayerOnItsLanding) {
 
 TEST_F(CourseMechanicsTest, TheStoneOpensTheGateForThisAndEveryLaterLoad) {
     Play();
-    auto* gate = engine->FindObjectOfType<PressureStoneHandler>();
+    auto* gate = GateNamed("Gate");
+    ASSERT_NE(gate, nullptr);
     GameObject* blocker = gate->itemToDisableAfterAnimation[0].Get();
     Put(gate->pressureStone->transform->Position() + Vector3(0, 0.1f, 0));
     Run(10.0f, kStep);
@@ -204,12 +212,15 @@ TEST_F(CourseMechanicsTest, TheStoneOpensTheGateForThisAndEveryLaterLoad) {
     ASSERT_TRUE(SceneManager::LoadScene(1));
     Frame();
     Frame();
-    gate = engine->FindObjectOfType<PressureStoneHandler>();
+    gate = GateNamed("Gate");
     ASSERT_NE(gate, nullptr);
     EXPECT_FALSE(gate->itemToDisableAfterAnimation[0]->ActiveSelf());
     EXPECT_FALSE(gate->gateMessageObject->ActiveSelf());
     for (GameObject* w : {gate->leftGate.Get(), gate->rightGate.Get()})
         EXPECT_LT(math::Angle(w->transform->Rotation(), math::Euler(0, 90, 0)), 0.5f);
+    PressureStoneHandler* second = GateNamed("Gate2");
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->itemToDisableAfterAnimation[0]->ActiveSelf()) << "the second gate has its own flag";
 }
 
 TEST_F(CourseMechanicsTest, TheLeverLowersTheDrawbridge) {
@@ -225,4 +236,53 @@ TEST_F(CourseMechanicsTest, TheLeverLowersTheDrawbridge) {
     GameObject* deck = lever->objectToMove->Find("Deck") ? lever->objectToMove->Find("Deck")->gameObject : nullptr;
     ASSERT_NE(deck, nullptr);
     EXPECT_NEAR(deck->transform->Position().y, lever->transform->Position().y - 0.075f, 0.05f);
+}
+
+// The tower's second gate keeps its own flag and camera: its stone runs its cut-scene (its
+// camera aimed at its wings, the first gate's camera never on) and opens it alone, and a
+// later load finds it open and the first still closed.
+TEST_F(CourseMechanicsTest, TheSecondGateOpensOnItsOwnWithItsOwnCamera) {
+    Play();
+    PressureStoneHandler* first = GateNamed("Gate");
+    PressureStoneHandler* second = GateNamed("Gate2");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->openedKey, "IsGateOpened");
+    EXPECT_EQ(second->openedKey, "IsGateOpened2");
+    ASSERT_TRUE(second->GateCamera && second->leftGate && second->rightGate && second->gateMessageObject);
+    ASSERT_NE(first->GateCamera.Get(), second->GateCamera.Get());
+    EXPECT_TRUE(second->gateMessageObject->ActiveSelf());
+
+    // The camera looks at the middle of the wings, well inside its view.
+    const Vector3 wings = (second->leftGate->transform->Position() + second->rightGate->transform->Position()) * 0.5f +
+                          Vector3(0, 1.2f, 0);
+    Transform* cam = second->GateCamera->transform;
+    const Vector3 to = glm::normalize(wings - cam->Position());
+    const float off = glm::degrees(std::acos(std::clamp(glm::dot(to, cam->Forward()), -1.0f, 1.0f)));
+    EXPECT_LT(off, second->GateCamera->GetComponent<Camera>()->fieldOfView * 0.3f);
+
+    Put(second->pressureStone->transform->Position() + Vector3(0, 0.1f, 0));
+    bool secondCamera = false, firstCamera = false;
+    for (int i = 0; i < 500; ++i) {
+        Frame(kStep);
+        secondCamera = secondCamera || second->GateCamera->ActiveSelf();
+        firstCamera = firstCamera || first->GateCamera->ActiveSelf();
+    }
+    EXPECT_TRUE(secondCamera);
+    EXPECT_FALSE(firstCamera);
+    EXPECT_EQ(Prefs::GetInt("IsGateOpened2"), 1);
+    EXPECT_FALSE(Prefs::HasKey("IsGateOpened"));
+    EXPECT_FALSE(second->itemToDisableAfterAnimation[0]->ActiveSelf());
+    EXPECT_TRUE(first->itemToDisableAfterAnimation[0]->ActiveSelf());
+    EXPECT_TRUE(gc->MainCamera->gameObject->ActiveSelf());
+
+    ASSERT_TRUE(SceneManager::LoadScene(1));
+    Frame();
+    Frame();
+    first = GateNamed("Gate");
+    second = GateNamed("Gate2");
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(second->itemToDisableAfterAnimation[0]->ActiveSelf());
+    EXPECT_FALSE(second->gateMessageObject->ActiveSelf());
+    EXPECT_TRUE(first->itemToDisableAfterAnimation[0]->ActiveSelf());
+    EXPECT_TRUE(first->gateMessageObject->ActiveSelf());
 }

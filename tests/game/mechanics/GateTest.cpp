@@ -23,7 +23,9 @@ protected:
         mainCamera = Make("MainCamera");
         gc->MainCamera = mainCamera->AddComponent<Camera>();
     }
-    PressureStoneHandler* MakeGate() {
+    // A gate pair with its stone, cameras and blocker; the members name the last one made.
+    // `key` is its stored flag (the component's default when null).
+    PressureStoneHandler* MakeGate(const char* key = nullptr) {
         GameObject* root = Make("Gate");
         stone = Make("Stone");
         stone->transform->SetParent(root->transform, false);
@@ -45,8 +47,17 @@ protected:
         h->itemToDisableAfterAnimation = {Ref<GameObject>(blocker)};
         h->Effect = effect;
         h->gateMessageObject = message;
+        if (key) h->openedKey = key;
         Frame();
         return h;
+    }
+    struct Parts {
+        PressureStoneHandler* h;
+        GameObject *stone, *camera, *left, *right, *blocker, *message;
+    };
+    Parts Last(PressureStoneHandler* h) const { return {h, stone, gateCamera, left, right, blocker, message}; }
+    static bool Closed(const Parts& g) {
+        return g.blocker->ActiveSelf() && g.message->ActiveSelf() && !Open(g.left) && !Open(g.right);
     }
     void Step(PressureStoneHandler* h) { h->OnTriggerEnter(gc->currentPlayer->GetComponent<Collider>()); }
     static bool Open(GameObject* wing) {
@@ -186,4 +197,56 @@ TEST_F(GateTest, LockedGateVolumesToastEachEntryAndTheChainStopsOnLeaving) {
     EXPECT_EQ(ToastsSince(toasts0, "Gate is Locked!"), 3) << "GateIndicator wants the Player tag";
 }
 
+// Each gate pair keeps its own flag: opening one leaves the other closed, with its own
+// camera off, and its stone still works afterwards.
+TEST_F(GateTest, TwoGatesWithTheirOwnKeysOpenIndependently) {
+    const Parts first = Last(MakeGate());
+    const Parts second = Last(MakeGate("IsGateOpened2"));
+    EXPECT_EQ(first.h->openedKey, "IsGateOpened") << "the default key";
+    Step(first.h);
+    bool secondCamera = false;
+    for (int i = 0; i < 500; ++i) {
+        Frame(kStep);
+        secondCamera = secondCamera || second.camera->ActiveSelf();
+    }
+    EXPECT_EQ(Prefs::GetInt("IsGateOpened"), 1);
+    EXPECT_FALSE(Prefs::HasKey("IsGateOpened2"));
+    EXPECT_FALSE(secondCamera) << "the first cut-scene shows the first gate only";
+    EXPECT_TRUE(Open(first.left) && Open(first.right) && !first.blocker->ActiveSelf());
+    EXPECT_TRUE(Closed(second));
+    EXPECT_TRUE(first.h->IsOpened());
+    EXPECT_FALSE(second.h->IsOpened());
 
+    const uint64_t toasts0 = NotificationCanvas::ToastTotal();
+    Step(second.h);
+    bool firstCamera = false;
+    for (int i = 0; i < 500; ++i) {
+        Frame(kStep);
+        firstCamera = firstCamera || first.camera->ActiveSelf();
+    }
+    EXPECT_FALSE(firstCamera);
+    EXPECT_EQ(ToastsSince(toasts0, "Gate Opened!"), 1);
+    EXPECT_EQ(Prefs::GetInt("IsGateOpened2"), 1);
+    EXPECT_TRUE(Open(second.left) && Open(second.right) && !second.blocker->ActiveSelf());
+    EXPECT_FALSE(second.h->InCutscene());
+    EXPECT_TRUE(mainCamera->ActiveSelf());
+}
+
+// A store from before the second gate ("IsGateOpened" = 1 only) opens the first gate at the
+// start and leaves the second closed and pressable; an empty key reads as the default.
+TEST_F(GateTest, AnOldStoreOpensOnlyTheFirstGate) {
+    Prefs::SetInt("IsGateOpened", 1);
+    const Parts first = Last(MakeGate());
+    const Parts unnamed = Last(MakeGate(""));
+    const Parts second = Last(MakeGate("IsGateOpened2"));
+    EXPECT_TRUE(Open(first.left) && Open(first.right));
+    EXPECT_FALSE(first.blocker->ActiveSelf());
+    EXPECT_FALSE(first.message->ActiveSelf());
+    EXPECT_FALSE(unnamed.blocker->ActiveSelf());
+    EXPECT_TRUE(Closed(second));
+    Step(second.h);
+    EXPECT_TRUE(second.h->InCutscene());
+    Run(10.0f, kStep);
+    EXPECT_EQ(Prefs::GetInt("IsGateOpened2"), 1);
+    EXPECT_FALSE(second.blocker->ActiveSelf());
+}
