@@ -248,6 +248,7 @@ void Autoplay::Tick() {
     if (input_.Busy()) return;  // a tap is being played
     if (HandleScreens()) {
         busySeen_ = false;  // a hazard's rest seen before the screen came up is not waited out
+        if (step_ == Step::Cross) crossCut_ = true;
         return;
     }
     Drive(gc ? gc->currentController.Get() : nullptr);
@@ -374,6 +375,7 @@ void Autoplay::Begin(Step s) {
     stepTime_ = 0;
     leftGround_ = false;
     busySeen_ = false;
+    crossCut_ = false;
     pressed_ = false;
     boarding_ = false;
 }
@@ -721,6 +723,13 @@ void Autoplay::Drive(ThirdPersonController* cc) {
             break;
         }
         case Step::Cross: {
+            // A screen (an advert) paused the game mid-crossing while the hazard's clock ran
+            // on: back to the waiting spot and wait for a fresh rest.
+            if (crossCut_) {
+                crossCut_ = false;
+                Begin(Step::Approach);
+                break;
+            }
             const float d = FlatDistance(pos, w->position);
             const bool past = glm::dot(Flat(pos - w->position), FlatDir(w->position - w->from)) > 0.0f;
             if (d < 0.5f || past) {

@@ -140,6 +140,7 @@ private:
     float stepTime_ = 0;  // game seconds in this step while the character could be driven
     bool leftGround_ = false;
     bool busySeen_ = false;
+    bool crossCut_ = false;  // a screen came up while crossing a hazard
     bool pressed_ = false;
     bool recovering_ = false;  // playing `recovery_` (back from the ground) instead of the route
     bool boarding_ = false;    // a moving platform rests here: stepping onto it

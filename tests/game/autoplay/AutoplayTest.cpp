@@ -11,6 +11,10 @@
 #include "game/gameplay/character/LadderAction.h"
 #include "game/gameplay/character/TriggerGenericAction.h"
 #include "game/automation/Target.h"
+#include "sdk/ads/AdSettings.h"
+#include "sdk/ads/FullScreenAd.h"
+#include "sdk/ads/MobileAds.h"
+#include "engine/core/Time.h"
 #include <cmath>
 
 using namespace engine;
@@ -116,6 +120,38 @@ TEST_F(AutoplayTest, WaitsOutEachHazard) {
         EXPECT_EQ(caught, 0) << "in the hazard's reach while it was busy";
         EXPECT_EQ(bot->Deaths(), 0);
     }
+}
+
+// An advert that comes up mid-crossing pauses the game while the hazard's clock (real
+// time) runs on: the bot goes back to its waiting spot and waits for a fresh rest instead
+// of walking on into a hammer that is now coming down.
+TEST_F(AutoplayTest, AnAdvertMidCrossingSendsItBackToWait) {
+    using namespace sdk::ads;
+    AdSettings settings;
+    settings.interstitial.latency = 0;
+    settings.initLatency = 0;
+    MobileAds::UseSettings(settings);
+    MobileAds::SetRaiseAdEventsOnMainThread(true);
+    std::shared_ptr<InterstitialAd> ad;
+    InterstitialAd::Load("unit/test", AdRequest{}, [&](std::shared_ptr<InterstitialAd> a, std::optional<AdError>) { ad = a; });
+
+    LoadGame();
+    MakeBot();
+    ASSERT_TRUE(Play(3.0f, [this] { return cc() != nullptr; }));
+    ASSERT_TRUE(ad) << "no advert loaded";
+    GameObject* hammer = engine->FindObject("HammerTrap1");
+    ASSERT_NE(hammer, nullptr);
+    PlaceOn("Step2_01");
+    ASSERT_TRUE(Play(40.0f, [&] { return bot->Activity().rfind("crossing", 0) == 0; })) << bot->Activity();
+    // The advert stops game time for a few seconds; the hammer's waits run on real time, so
+    // its swing is due the moment the game goes on.
+    ad->Show();
+    Time::SetTimeScale(0.0f);
+    ASSERT_TRUE(Play(20.0f, [] { return !Shown("AdOverlay"); })) << "the bot did not close the advert";
+    for (int i = 0; i < 180; ++i) Frame();
+    Time::SetTimeScale(1.0f);
+    EXPECT_TRUE(Play(30.0f, [this] { return StandingOn() == "Step2_02"; })) << bot->Activity();
+    EXPECT_EQ(bot->Deaths(), 0) << output;
 }
 
 TEST_F(AutoplayTest, ClimbsTheLadderAndClearsTheGap) {
