@@ -566,6 +566,12 @@ void Autoplay::Drive(ThirdPersonController* cc) {
     }
     const bool jump = w->hint == RouteHint::Jump || w->hint == RouteHint::RunningJump;
 
+    // Walking to the foot of a ladder can step onto it: a character on a ladder climbs.
+    if (step_ != Step::Climbing && w->hint == RouteHint::Climb) {
+        auto* ladder = cc->GetComponent<LadderAction>();
+        if (ladder && (ladder->isUsingLadder || ladder->isEnteringLadder)) Begin(Step::Climbing);
+    }
+
     switch (step_) {
         case Step::Approach: {
             if (w->hint == RouteHint::Run) {
