@@ -314,8 +314,6 @@ int Main(int argc, char** argv) {
     {
         const auto mainStart = std::chrono::steady_clock::now();
         engine::Engine e;
-        // What a scene's load freed (its parsed file, the previous scene) goes back at once.
-        engine::SceneManager::SceneLoaded().AddListener([](engine::Scene*) { malloc_trim(0); });
         // Bindings: the file given, else bindings.json in the data folder when there is one.
         std::string bindings = o.bindings.empty() ? engine::Paths::DataFile("bindings.json") : o.bindings;
         if (!bindings.empty()) LoadBindingsFile(bindings);
