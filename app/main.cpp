@@ -38,6 +38,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <stdlib.h>
@@ -169,7 +170,18 @@ bool StartGameScenes(engine::Engine& e) {
     return engine::SceneManager::LoadScene(0);
 }
 
+// The C library's heap, set before any thread starts: software GL runs a thread per core
+// and each would get its own malloc arena that keeps what it once held; fixed thresholds
+// give large blocks back as soon as they are freed (the dynamic ones grow after the first
+// large free and then keep everything).
+void SetUpHeap() {
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+}
+
 int Main(int argc, char** argv) {
+    SetUpHeap();
     Options o;
     CLI::App app{"Skyclimb: a third-person climbing game.\n"
                  "Keys: WASD or arrows move, mouse looks, Space jumps, Shift sprints, E acts (lever, lift, zipline), Q opens the power-ups (1-3 buy them), T throws the ball toss, Esc pauses, Alt shows the cursor to click the HUD, G greys the view, R revives the player after a death, "

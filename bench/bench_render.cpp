@@ -4,6 +4,7 @@
 #include "engine/application/Application.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/platform/Demo.h"
 #include "engine/platform/Host.h"
 #include "engine/render/RenderSystem.h"
@@ -18,10 +19,19 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include <time.h>
 
 using namespace engine;
 
 namespace {
+
+// CPU time of the whole process (every llvmpipe thread too), in seconds: a frame's work
+// on software GL, whatever share of the machine other programs take meanwhile.
+double ProcessCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 HostOptions BenchHost() {
     HostOptions o;
@@ -110,6 +120,7 @@ BENCHMARK(BM_StartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(8);
 void BM_GameScene1280x720(benchmark::State& state) {
     Log::SetConsoleLevel(LogLevel::Error);
     Application::ResetSettings();
+    Random::SetSeed(1);  // random sources start alike each run (frame times still differ)
     Prefs::OpenInMemory();
     Engine engine;
     Host host(engine, BenchHost());
@@ -132,16 +143,22 @@ void BM_GameScene1280x720(benchmark::State& state) {
     SceneManager::LoadScene(1);
     for (int i = 0; i < 120; ++i) host.RunFrame();  // spawned, camera settled, shaders compiled
     glFinish();
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (auto _ : state) {
+        const double c0 = ProcessCpuSeconds();
         auto t0 = std::chrono::steady_clock::now();
         host.RunFrame();
         glFinish();
         times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        cpu.push_back(ProcessCpuSeconds() - c0);
     }
     std::sort(times.begin(), times.end());
+    std::sort(cpu.begin(), cpu.end());
     const double median = times.empty() ? 0 : times[times.size() / 2];
     const RenderStats& s = RenderSystem::Current()->Stats();
+    // CPU per frame of every thread: with LP_NUM_THREADS=0 llvmpipe draws on the calling
+    // thread and this is the whole frame's work, steadier than the time on a shared machine.
+    state.counters["cpu_all_threads_ms"] = cpu.empty() ? 0 : cpu[cpu.size() / 2] * 1000.0;
     const char* threads = std::getenv("LP_NUM_THREADS");
     state.counters["lp_threads"] = threads ? std::atoi(threads) : 0;
     state.counters["cameras"] = s.cameras;

@@ -24,9 +24,9 @@ public:
     // its scene at pixel (x, y) of its image (clamped to it), as linear eye depth over the
     // far plane (0 near .. 1 far). False otherwise or without a device that reads depth.
     static bool ReadCameraDepth(int x, int y, float& linear01);
-    // The same without stalling the drawing: asked for now, answered when the frame has
-    // ended. Request returns a ticket (0 when no camera is rendering); Take gives the
-    // value once (false before the frame's end).
+    // The same without stalling the drawing: asked for now, answered when the next frame
+    // begins. Request returns a ticket (0 when no camera is rendering); Take gives the
+    // value once (false before the next frame).
     static uint64_t RequestCameraDepth(int x, int y);
     static bool TakeCameraDepth(uint64_t ticket, float& linear01);
 };

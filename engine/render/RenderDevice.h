@@ -59,9 +59,9 @@ public:
     // the device cannot read depth.
     virtual bool ReadCameraDepth(int /*x*/, int /*y*/, float& /*linear01*/) { return false; }
     // The same without waiting for the drawing: asks, while a camera renders, for the depth
-    // at (x, y) and answers at the end of the frame, when the frame's drawing is done
-    // anyway. Request returns a ticket (0: no camera is rendering); Take gives the value
-    // once the frame has ended (false before, or for an unknown ticket) and forgets it.
+    // at (x, y) and answers when the next frame begins, when the asking frame's drawing is
+    // done anyway. Request returns a ticket (0: no camera is rendering); Take gives the
+    // value from the next frame on (false before, or for an unknown ticket) and forgets it.
     virtual uint64_t RequestCameraDepth(int /*x*/, int /*y*/) { return 0; }
     virtual bool TakeCameraDepth(uint64_t /*ticket*/, float& /*linear01*/) { return false; }
     // Brings the GPU copy of a mesh up to date now (as its next draw would).

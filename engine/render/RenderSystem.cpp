@@ -129,16 +129,52 @@ void RenderSystem::CollectVisible(const Camera& camera, VisibleSet& out) const {
         }
         draws.clear();
         r->AppendDraws(draws);
-        for (const DrawItem& d : draws) (d.material->IsTransparent() ? out.transparent : out.opaque).push_back(d);
+        const float distance = glm::length(b.ClosestPoint(camPos) - camPos);
+        for (DrawItem& d : draws) {
+            d.distance = distance;
+            (d.material->IsTransparent() ? out.transparent : out.opaque).push_back(d);
+        }
     }
 
+    // Opaque draws: batches of equal material, mesh and sub-mesh (one instanced draw each),
+    // nearest first within a batch and batch by batch, so that the depth test rejects what
+    // is hidden before it is shaded (software GL pays for every shaded fragment).
+    auto sameBatch = [](const DrawItem& a, const DrawItem& b) {
+        return a.material == b.material && a.mesh == b.mesh && a.submesh == b.submesh;
+    };
     std::sort(out.opaque.begin(), out.opaque.end(), [](const DrawItem& a, const DrawItem& b) {
         int qa = a.material->RenderQueue(), qb = b.material->RenderQueue();
         if (qa != qb) return qa < qb;
         if (a.material != b.material) return a.material->InstanceId() < b.material->InstanceId();
         if (a.mesh != b.mesh) return a.mesh->InstanceId() < b.mesh->InstanceId();
-        return a.submesh < b.submesh;
+        if (a.submesh != b.submesh) return a.submesh < b.submesh;
+        return a.distance < b.distance;
     });
+    struct Batch {
+        size_t first, count;
+        int queue;
+        float distance;
+    };
+    static thread_local std::vector<Batch> batches;  // reused: no allocation per frame
+    static thread_local std::vector<DrawItem> ordered;
+    batches.clear();
+    for (size_t i = 0; i < out.opaque.size(); ++i) {
+        if (!batches.empty() && sameBatch(out.opaque[batches.back().first], out.opaque[i])) {
+            ++batches.back().count;
+            continue;
+        }
+        batches.push_back({i, 1, out.opaque[i].material->RenderQueue(), out.opaque[i].distance});
+    }
+    std::sort(batches.begin(), batches.end(), [](const Batch& a, const Batch& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.distance != b.distance) return a.distance < b.distance;
+        return a.first < b.first;
+    });
+    ordered.clear();
+    for (const Batch& bt : batches)
+        ordered.insert(ordered.end(), out.opaque.begin() + static_cast<std::ptrdiff_t>(bt.first),
+                       out.opaque.begin() + static_cast<std::ptrdiff_t>(bt.first + bt.count));
+    out.opaque.assign(ordered.begin(), ordered.end());
     auto dist2 = [&](const DrawItem& d) {
         Vector3 p(d.matrix[3]);
         return glm::dot(p - camPos, p - camPos);

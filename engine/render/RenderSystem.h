@@ -27,7 +27,7 @@ class Light;
 
 // What one camera sees this frame, sorted for drawing.
 struct VisibleSet {
-    std::vector<DrawItem> opaque;       // by queue, then material and mesh (batches)
+    std::vector<DrawItem> opaque;       // by queue; batches of one material and mesh, nearest batch first
     std::vector<DrawItem> transparent;  // back to front
     std::vector<BlobShadow::Placement> shadows;
     std::vector<float> shadowSizes;

@@ -19,6 +19,7 @@ struct DrawItem {
     int submesh = 0;
     const Material* material = nullptr;
     Matrix4x4 matrix{1.0f};
+    float distance = 0.0f;  // from the camera to the renderer's bounds (set while culling)
 };
 
 class Renderer : public Behaviour {

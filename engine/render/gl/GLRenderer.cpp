@@ -856,7 +856,24 @@ void GLRenderer::BindMaterial(Program& p, const Material* m) {
 
 // ---------------------------------------------------------------- frame
 
+void GLRenderer::AnswerDepthRequests() {
+    // Read once the frame that asked has been presented, before the next one clears its
+    // depth: a read at the end of the asking frame would make software GL finish drawing
+    // it there, with every thread waiting, before the copy to the window could start.
+    // Answers nobody took for a while are dropped.
+    for (const DepthRequest& q : depthRequests_) {
+        Target* t = q.frame ? frame_.get() : (q.rt ? TargetFor(q.rt.Get()) : nullptr);
+        float d = 1.0f;
+        if (ReadDepthPixel(t, q.x, q.y, q.n, q.f, q.ortho, d)) depthResults_[q.ticket] = d;
+    }
+    depthRequests_.clear();
+    if (depthResults_.size() > 256)
+        for (auto it = depthResults_.begin(); it != depthResults_.end();)
+            it = it->first + 256 < nextDepthTicket_ ? depthResults_.erase(it) : std::next(it);
+}
+
 void GLRenderer::BeginFrame(int width, int height) {
+    AnswerDepthRequests();
     width = std::max(1, width);
     height = std::max(1, height);
     ++frameCounter_;
@@ -1340,17 +1357,6 @@ void GLRenderer::EndFrame(bool present) {
         glBlitFramebuffer(0, 0, frameW_, frameH_, 0, 0, frameW_, frameH_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
-    // Depth asked for during the frame: read now that its drawing is done. Answers nobody
-    // took for a while are dropped.
-    for (const DepthRequest& q : depthRequests_) {
-        Target* t = q.frame ? frame_.get() : (q.rt ? TargetFor(q.rt.Get()) : nullptr);
-        float d = 1.0f;
-        if (ReadDepthPixel(t, q.x, q.y, q.n, q.f, q.ortho, d)) depthResults_[q.ticket] = d;
-    }
-    depthRequests_.clear();
-    if (depthResults_.size() > 256)
-        for (auto it = depthResults_.begin(); it != depthResults_.end();)
-            it = it->first + 256 < nextDepthTicket_ ? depthResults_.erase(it) : std::next(it);
     if (frameCounter_ % 120 == 0) CollectGarbage();
     static int reported = 0;
     GLenum err = glGetError();

@@ -137,6 +137,7 @@ private:
     std::unordered_map<uint64_t, float> depthResults_;
     uint64_t nextDepthTicket_ = 1;
     bool ReadDepthPixel(Target* t, int x, int y, float n, float f, bool ortho, float& linear01);
+    void AnswerDepthRequests();
     Matrix4x4 viewProj_{1.0f};
     Vector3 cameraPos_{0.0f};
     uint64_t cameraStamp_ = 0;

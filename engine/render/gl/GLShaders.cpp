@@ -53,26 +53,33 @@ uniform vec3 u_Reflection;
 uniform vec4 u_FogColor;
 uniform vec4 u_FogParams;
 out vec4 o_Color;
+// Mode 0 none, 1 linear (start y, end z), 2 exp(-density d), 3 exp(-(density d)^2). Chosen
+// by selects, not branches: software GL runs every branch of a fragment shader, so the
+// modes share one exp.
 float FogFactor(float d) {
-    int mode = int(u_FogParams.x + 0.5);
-    if (mode == 1) return clamp((u_FogParams.z - d) / max(u_FogParams.z - u_FogParams.y, 1e-4), 0.0, 1.0);
-    if (mode == 2) return clamp(exp(-u_FogParams.w * d), 0.0, 1.0);
-    if (mode == 3) { float k = u_FogParams.w * d; return clamp(exp(-k * k), 0.0, 1.0); }
-    return 1.0;
+    float mode = u_FogParams.x;
+    float k = u_FogParams.w * d;
+    float e = exp(-(mode > 2.5 ? k * k : k));
+    float lin = (u_FogParams.z - d) / max(u_FogParams.z - u_FogParams.y, 1e-4);
+    return clamp(mode > 1.5 ? e : (mode > 0.5 ? lin : 1.0), 0.0, 1.0);
 }
 void main() {
     vec4 albedo = texture(_MainTex, v_UV) * _Color * v_Color;
     vec3 c = albedo.rgb;
+    vec3 toCamera = u_CameraPos - v_WorldPos;
+    float d = length(toCamera);
 #ifdef LIT
     vec3 n = normalize(v_Normal);
     if (!gl_FrontFacing) n = -n;
-    vec3 v = normalize(u_CameraPos - v_WorldPos);
+    vec3 v = toCamera / max(d, 1e-6);
     float ndl = max(dot(n, -u_SunDir), 0.0);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0);
+    float r = 1.0 - max(dot(n, v), 0.0);
+    r *= r;
+    float rim = r * r;  // (1 - n.v)^4 without pow's exp and log
     c = albedo.rgb * (u_Ambient + u_SunColor * ndl) + u_Reflection * rim;
 #endif
     c += _EmissionColor.rgb;
-    c = mix(u_FogColor.rgb, c, FogFactor(length(v_WorldPos - u_CameraPos)));
+    c = mix(u_FogColor.rgb, c, FogFactor(d));
     o_Color = vec4(c, albedo.a);
 }
 )";

@@ -363,6 +363,23 @@ TEST_F(CullingTest, TransparentSortedBackToFrontAfterOpaque) {
     EXPECT_FLOAT_EQ(v.transparent[2].matrix[3].z, 5.0f);
 }
 
+TEST_F(CullingTest, OpaqueBatchesNearestFirstAndKeptWhole) {
+    // Batch A (mat, the older material): boxes at 30 and 6; batch B (red): a box at 4;
+    // a box at 3 in a later queue comes after the other queue however near it is.
+    Material red("Unlit/Color"), late("Unlit/Color");
+    late.renderQueue = 2450;
+    Box({0, 0, 30});
+    Box({0, 0, 4})->SetMaterial(&red);
+    Box({0, 0, 6});
+    Box({0, 0, 3})->SetMaterial(&late);
+    VisibleSet v;
+    RenderSystem::Current()->CollectVisible(*cam, v);
+    ASSERT_EQ(v.opaque.size(), 4u);
+    const float z[4] = {4, 6, 30, 3};  // batch B, batch A (nearest box first), then the later queue
+    for (size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(v.opaque[i].matrix[3].z, z[i]) << "draw " << i;
+    EXPECT_NEAR(v.opaque[0].distance, 3.5f, 1e-4f);  // to the box's near face
+}
+
 TEST_F(CullingTest, BlobShadowFindsTheSurfaceBelow) {
     MeshRenderer* ground = Box({0, 0, 10});  // top at y = 0.5
     ground->transform->SetLocalScale({10, 1, 10});

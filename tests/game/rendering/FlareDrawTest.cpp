@@ -54,7 +54,7 @@ TEST_F(FlareDrawTest, DepthAndRaycastSourcesShineAndFadeBehindAWall) {
     EXPECT_GT(Brightness(rx, H / 2), 0.9f) << "raycast source drawn";
     EXPECT_LT(Pixel(W / 2, H - 5).r, 0.05f) << "nothing elsewhere";
     EXPECT_EQ(depth->DepthReads(), 90) << "one depth read a frame";
-    EXPECT_EQ(depth->WaitedDepthReads(), 1) << "only the first waits for the drawing; then each frame's read is answered at its end";
+    EXPECT_EQ(depth->WaitedDepthReads(), 1) << "only the first waits for the drawing; then each frame's read is answered as the next begins";
     const int drawsWith = rs->Stats().drawCalls;
 
     // A wall in front of both: each fades out and nothing of it stays on screen.
