@@ -111,15 +111,19 @@ void InstallStartupProbe(engine::Host& host, std::chrono::steady_clock::time_poi
         bool first = false, loading = false;
     };
     auto st = std::make_shared<State>();
+    // At the request itself: a run that waits for scene parses finishes the load within the
+    // frame it was asked for, before a frame hook could see it in progress.
+    engine::SceneManager::AsyncLoadRequested().AddListener([st, start](int) {
+        if (st->loading) return;
+        st->loading = true;
+        std::printf("startup-probe game-scene-load %.6f\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    });
     host.SetFrameHook([&host, st, start] {
         const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!st->first && host.SecondsToFirstFrame() >= 0) {
             st->first = true;
             std::printf("startup-probe first-frame %.6f\n", now);
-        }
-        if (!st->loading && engine::SceneManager::AsyncLoadsInProgress() > 0) {
-            st->loading = true;
-            std::printf("startup-probe game-scene-load %.6f\n", now);
         }
         // The hook runs before a frame: a menu that is up now was drawn by the last one.
         game::UIController* ui = game::UIController::Instance();
@@ -171,14 +175,9 @@ bool StartGameScenes(engine::Engine& e) {
 }
 
 // The C library's heap, set before any thread starts: software GL runs a thread per core
-// and each would get its own malloc arena that keeps what it once held; fixed thresholds
-// give large blocks back as soon as they are freed (the dynamic ones grow after the first
-// large free and then keep everything).
-void SetUpHeap() {
-    mallopt(M_ARENA_MAX, 2);
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
-}
+// and each would get its own malloc arena that keeps what it once held. (Fixed mmap and trim
+// thresholds were tried too: they cost about 50 ms of start-up for no steady gain.)
+void SetUpHeap() { mallopt(M_ARENA_MAX, 2); }
 
 int Main(int argc, char** argv) {
     SetUpHeap();

@@ -217,6 +217,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadAsync(const Target* t, const s
     op->path_ = t->path;
     op->name_ = t->name;
     op->buildIndex_ = t->buildIndex;
+    asyncLoadRequested_.Invoke(t->buildIndex);
     std::string path = t->path;
     std::atomic<float>* progress = &op->progress_;
     // The worker only reads and parses; objects are made on the main thread.
@@ -353,5 +354,6 @@ Scene* SceneManager::GetSceneByName(const std::string& name) {
 }
 
 Event<Scene*>& SceneManager::SceneLoaded() { return Get().sceneLoaded_; }
+Event<int>& SceneManager::AsyncLoadRequested() { return Get().asyncLoadRequested_; }
 
 }  // namespace engine

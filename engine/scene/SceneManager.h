@@ -55,6 +55,8 @@ public:
     static Scene* GetSceneByName(const std::string& name);
     // Raised after each load, once the new objects' creation and enable hooks have run.
     static Event<Scene*>& SceneLoaded();
+    // Raised when an asynchronous load of a resolved scene is asked for (its build index).
+    static Event<int>& AsyncLoadRequested();
     // With this on, an asynchronous load's parse is waited for at the first frame end after
     // the request, so runs on a fixed time step load at the same game time on any machine.
     static void SetWaitForParse(bool on);
@@ -88,6 +90,7 @@ private:
     std::vector<std::string> buildList_;  // absolute or as given
     bool buildListLoaded_ = false;
     Event<Scene*> sceneLoaded_;
+    Event<int> asyncLoadRequested_;
 
     std::unique_ptr<Staged> pendingLoad_;
     struct AsyncLoad {
