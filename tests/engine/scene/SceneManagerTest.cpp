@@ -169,7 +169,13 @@ TEST_F(SceneManagerTest, StartupSceneHandsOverToTheGameScene) {
 
 TEST_F(SceneManagerTest, WaitingForTheParseLoadsAtTheFirstFrameEnd) {
     SceneManager::SetWaitForParse(true);
+    std::vector<int> requested;
+    auto token = SceneManager::AsyncLoadRequested().AddListener([&](int index) { requested.push_back(index); });
     auto op = SceneManager::LoadSceneAsync(1);
+    EXPECT_EQ(requested, std::vector<int>{1}) << "the request is told at once";
+    SceneManager::LoadSceneAsync("no_such_scene");
+    EXPECT_EQ(requested.size(), 1u) << "a scene that does not resolve is not requested";
+    SceneManager::AsyncLoadRequested().RemoveListener(token);
     Frame();  // built and activated at this frame's end, however slow the worker is
     EXPECT_TRUE(op->IsDone());
     EXPECT_TRUE(Has("game.create"));
