@@ -17,6 +17,7 @@
 #include "game/core/SaveManager.h"
 #include "game/core/SoundsSO.h"
 #include "game/gameplay/GameController.h"
+#include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -152,5 +153,18 @@ private:
     bool ok_ = false;
     int climbs_ = 0;
 };
+
+// A second of play to settle, then one timed frame per benchmark iteration.
+inline std::vector<double> TimeFrames(benchmark::State& state, GameSession& session, int frames) {
+    for (int i = 0; i < 60; ++i) session.Frame();
+    std::vector<double> times;
+    times.reserve(static_cast<size_t>(frames));
+    for (auto _ : state) {
+        const double s = session.Frame();
+        state.SetIterationTime(s);
+        times.push_back(s);
+    }
+    return times;
+}
 
 }  // namespace bench

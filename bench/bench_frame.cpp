@@ -163,14 +163,7 @@ void BM_GameFrameClimbing(benchmark::State& state) {
         state.SkipWithError("the game scene did not load");
         return;
     }
-    for (int i = 0; i < 60; ++i) session.Frame();
-    std::vector<double> times;
-    times.reserve(kFrames);
-    for (auto _ : state) {
-        const double s = session.Frame();
-        state.SetIterationTime(s);
-        times.push_back(s);
-    }
+    const std::vector<double> times = bench::TimeFrames(state, session, kFrames);
     const bench::FrameStats st = bench::Summarise(times);
     Report(state, st);
     state.counters["climbs"] = session.Climbs();

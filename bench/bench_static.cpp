@@ -23,14 +23,7 @@ bench::FrameStats RunCourse(benchmark::State& state, int copies) {
         return {};
     }
     const int added = copies > 0 ? session.CopyCourseUp(copies) : 0;
-    for (int i = 0; i < 60; ++i) session.Frame();
-    std::vector<double> times;
-    times.reserve(kFrames);
-    for (auto _ : state) {
-        const double s = session.Frame();
-        state.SetIterationTime(s);
-        times.push_back(s);
-    }
+    const std::vector<double> times = bench::TimeFrames(state, session, kFrames);
     const bench::FrameStats st = bench::Summarise(times);
     state.counters["median_ms"] = st.median * 1e3;
     state.counters["p99_ms"] = st.p99 * 1e3;
