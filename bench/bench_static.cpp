@@ -29,7 +29,13 @@ bench::FrameStats RunCourse(benchmark::State& state, int copies) {
     state.counters["p99_ms"] = st.p99 * 1e3;
     state.counters["mean_ms"] = st.mean * 1e3;
     state.counters["platforms_added"] = added;
-    if (auto* w = PhysicsWorld::Current()) state.counters["colliders"] = w->ColliderCount();
+    if (auto* w = PhysicsWorld::Current()) {
+        state.counters["colliders"] = w->ColliderCount();
+        state.counters["merged"] = w->MergedColliderCount();
+        state.counters["areas"] = w->StaticAreaCount();
+        state.counters["bp_pairs"] = w->BroadphasePairCount();
+        state.counters["pairs"] = w->ContactPairCount();
+    }
     return st;
 }
 

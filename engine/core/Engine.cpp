@@ -53,6 +53,7 @@ Engine::~Engine() {
 
 Scene* Engine::CreateScene(const std::string& name, int buildIndex, const std::string& path) {
     scenes_.push_back(std::make_unique<Scene>(name, buildIndex, path));
+    GameObject::NoteHierarchyChange();
     return scenes_.back().get();
 }
 

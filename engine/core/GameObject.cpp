@@ -23,6 +23,7 @@ GameObject* GameObject::Create(const std::string& name, Scene* scene) {
     GameObject* raw = go.get();
     raw->name = name;
     raw->activeInHierarchy_ = true;
+    NoteHierarchyChange();
     auto t = std::make_unique<Transform>();
     raw->transform = t.get();
     scene->Adopt(std::move(go));
@@ -32,7 +33,11 @@ GameObject* GameObject::Create(const std::string& name, Scene* scene) {
 
 namespace {
 uint64_t g_layerEpoch = 0;
+uint64_t g_hierarchyEpoch = 0;
 }
+
+uint64_t GameObject::HierarchyEpoch() { return g_hierarchyEpoch; }
+void GameObject::NoteHierarchyChange() { ++g_hierarchyEpoch; }
 
 void GameObject::SetLayer(int layer) {
     if (layer < 0 || layer > 31) {

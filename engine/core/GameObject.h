@@ -78,6 +78,10 @@ public:
     uint32_t layerVersion = 0;
     // Bumped by every layer change of any object, so systems look for one only then.
     static uint64_t LayerEpoch();
+    // Bumped by every object made and every change of a parent, so a search by name that
+    // found nothing need not run again until one of them happens.
+    static uint64_t HierarchyEpoch();
+    static void NoteHierarchyChange();
 
 private:
     GameObject();

@@ -24,6 +24,7 @@ std::vector<GameObject*> Scene::AllObjects() const {
 }
 
 void Scene::Adopt(std::unique_ptr<GameObject> go) {
+    GameObject::NoteHierarchyChange();
     go->SetSceneInternal(this);
     objects_.push_back(std::move(go));
 }

@@ -154,6 +154,7 @@ bool Transform::IsChildOf(const Transform* ancestor) const {
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
     if (parent && parent->IsChildOf(this)) return;  // would make a cycle
+    GameObject::NoteHierarchyChange();
     Vector3 wp = Position();
     Quaternion wr = Rotation();
     Vector3 ws = LossyScale();

@@ -124,6 +124,8 @@ struct PhysicsWorld::Impl {
     void TeleportBody(RigidbodyData* b);
     void ApplyBodySettings(RigidbodyData* b);
     void AddObject(btCollisionObject* o);
+    void AddArea(StaticArea* a);
+    void RemoveArea(StaticArea* a);
     void RemoveObject(btCollisionObject* o);
     void WakeTouching(const btCollisionObject* o);
     void ReaddObject(ColliderData* d);
@@ -140,7 +142,7 @@ struct PhysicsWorld::Impl {
 
     btDefaultCollisionConfiguration config;
     std::unique_ptr<PhysicsDispatcher> dispatcher;
-    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btOverlapFilterCallback> filter;
     btSequentialImpulseConstraintSolver solver;
     std::unique_ptr<btDiscreteDynamicsWorld> world;
@@ -149,6 +151,9 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<ColliderData>> colliders;
     std::vector<std::unique_ptr<RigidbodyData>> bodies;
     bool anyPending = false;
+    int areasAdded = 0;  // areas added since the broadphase was last rebuilt whole
+    int stepsSinceAreas = 0;
+    static constexpr int kAreaBatch = 32;
     uint64_t matrixVersion = 0;
     uint64_t currentStep = 1;  // the step that runs next (or is running)
     bool stepping = false;

@@ -137,6 +137,9 @@ PhysicsWorld::Impl::Impl() {
     world->setGravity(ToBt(gravity));
     // Static objects are not re-bounded every step; we update an object's bounds when it moves.
     world->setForceUpdateAllAabbs(false);
+    // The fixed set's tree is rebuilt whole after a batch of areas (below), not reworked a
+    // percentage of its leaves every step: that work grew with the amount of static geometry.
+    broadphase->m_fupdates = 0;
     gContactAddedCallback = &ContactAdded;
     matrixVersion = LayerMask::MatrixVersion();
 }
@@ -147,7 +150,7 @@ PhysicsWorld::Impl::~Impl() {
     for (auto& c : colliders)
         if (c->inWorld) world->removeCollisionObject(c->object.get());
     for (auto& [key, a] : areas)
-        if (a->inWorld) world->removeCollisionObject(a->object.get());
+        if (a->inWorld) RemoveArea(a.get());
     for (auto& b : bodies) b->rb->data = nullptr;
     for (auto& c : colliders) c->collider->data = nullptr;
     world.reset();
@@ -194,6 +197,32 @@ void PhysicsWorld::Impl::AddObject(btCollisionObject* o) {
 void PhysicsWorld::Impl::RemoveObject(btCollisionObject* o) {
     WakeTouching(o);
     world->removeCollisionObject(o);
+}
+
+// A merged area lives in the broadphase only, outside the world's object list: Bullet's
+// per-step passes (bounds, kinematic state, islands) walk that list, and an area never
+// takes part in them, so static geometry adds nothing to a step it does not touch.
+void PhysicsWorld::Impl::AddArea(StaticArea* a) {
+    btCollisionObject* o = a->object.get();
+    btVector3 lo, hi;
+    o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+    o->setBroadphaseHandle(broadphase->createProxy(lo, hi, o->getCollisionShape()->getShapeType(), o,
+                                                   btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter,
+                                                   dispatcher.get()));
+    o->setActivationState(ISLAND_SLEEPING);
+    a->inWorld = true;
+    ++areasAdded;
+}
+
+void PhysicsWorld::Impl::RemoveArea(StaticArea* a) {
+    btCollisionObject* o = a->object.get();
+    WakeTouching(o);
+    if (btBroadphaseProxy* bp = o->getBroadphaseHandle()) {
+        broadphase->getOverlappingPairCache()->cleanProxyFromPairs(bp, dispatcher.get());
+        broadphase->destroyProxy(bp, dispatcher.get());
+        o->setBroadphaseHandle(nullptr);
+    }
+    a->inWorld = false;
 }
 
 void PhysicsWorld::Impl::WakeTouching(const btCollisionObject* o) {
@@ -610,16 +639,12 @@ void PhysicsWorld::Impl::RemoveFromArea(ColliderData* d) {
 void PhysicsWorld::Impl::FinishArea(StaticArea* a) {
     a->dirty = false;
     if (a->children.empty()) {
-        if (a->inWorld) {
-            world->removeCollisionObject(a->object.get());
-            a->inWorld = false;
-        }
+        if (a->inWorld) RemoveArea(a);
         return;
     }
     a->compound->recalculateLocalAabb();
     if (!a->inWorld) {
-        AddObject(a->object.get());
-        a->inWorld = true;
+        AddArea(a);
     } else {
         world->updateSingleAabb(a->object.get());
     }
@@ -714,8 +739,8 @@ void PhysicsWorld::Impl::Sync(bool pollTransforms) {
         for (auto& [key, a] : areas) {
             a->handle.collideMask = LayerMask::CollisionMaskOf(a->layer);
             if (a->inWorld) {
-                RemoveObject(a->object.get());
-                AddObject(a->object.get());
+                RemoveArea(a.get());
+                AddArea(a.get());
                 MarkMoved(a->handle, false);
             }
         }
@@ -827,6 +852,13 @@ void PhysicsWorld::Impl::Step(float dt) {
     }
 
     world->stepSimulation(dt, 0, dt);
+    // New areas reach the broadphase's fixed set a couple of steps after they are added;
+    // a large batch (a scene load) then gets one balanced tree.
+    if (areasAdded >= kAreaBatch && ++stepsSinceAreas > 2) {
+        broadphase->optimize();
+        areasAdded = 0;
+        stepsSinceAreas = 0;
+    }
 
     for (auto& bp : bodies) {
         RigidbodyData* b = bp.get();
@@ -1174,6 +1206,9 @@ void PhysicsWorld::BodyChanged(Rigidbody* rb, bool rebuild) {
 int PhysicsWorld::ColliderCount() const { return static_cast<int>(impl_->colliders.size()); }
 int PhysicsWorld::BodyCount() const { return static_cast<int>(impl_->bodies.size()); }
 int PhysicsWorld::ContactPairCount() const { return static_cast<int>(impl_->pairs.size()); }
+int PhysicsWorld::BroadphasePairCount() const {
+    return impl_->broadphase->getOverlappingPairCache()->getNumOverlappingPairs();
+}
 uint64_t PhysicsWorld::StepCount() const { return impl_->currentStep - 1; }
 int PhysicsWorld::CollidersPolledLastStep() const { return impl_->polledLastStep; }
 int PhysicsWorld::StaticAreaCount() const {

@@ -44,6 +44,7 @@ public:
     int ColliderCount() const;
     int BodyCount() const;
     int ContactPairCount() const;  // trigger and collision pairs currently touching
+    int BroadphasePairCount() const;  // pairs of overlapping bounds the narrowphase visits
     uint64_t StepCount() const;
     // Colliders the last step looked at for transform or layer changes (those whose
     // transform changed; all of them after a layer change).

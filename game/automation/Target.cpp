@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 namespace game::automation {
 
@@ -252,8 +253,30 @@ bool ParseTarget(const std::string& text, Target& out, std::string& error) {
     return true;
 }
 
-GameObject* FindPath(const std::string& path) {
-    if (!engine::Engine::HasCurrent() || path.empty()) return nullptr;
+namespace {
+
+// Objects found by path, looked at again before each use: the bot asks for the same
+// screens every frame, and a walk of the whole scene per question cost more than the game's
+// own frame on a large course.
+struct Found {
+    engine::Ref<GameObject> go;
+    uint64_t missedAt = ~0ull;  // the hierarchy epoch of a search that found nothing
+};
+
+std::unordered_map<std::string, Found>& FoundByPath() {
+    static std::unordered_map<std::string, Found> found;
+    return found;
+}
+
+// Still what a search would find: alive and named by the path from a root, or by its tail.
+bool StillAt(const GameObject* g, const std::string& path) {
+    if (!g->IsAlive()) return false;
+    const std::string at = PathOf(g);
+    if (at == path) return true;
+    return at.size() > path.size() && at.ends_with(path) && at[at.size() - path.size() - 1] == '/';
+}
+
+GameObject* SearchPath(const std::string& path) {
     const size_t slash = path.find('/');
     const std::string first = path.substr(0, slash);
     const std::string rest = slash == std::string::npos ? std::string() : path.substr(slash + 1);
@@ -274,6 +297,20 @@ GameObject* FindPath(const std::string& path) {
             if (g->transform->Parent())
                 if (GameObject* found = below(g)) return found;
     return nullptr;
+}
+
+}  // namespace
+
+GameObject* FindPath(const std::string& path) {
+    if (!engine::Engine::HasCurrent() || path.empty()) return nullptr;
+    Found& cached = FoundByPath()[path];
+    if (GameObject* g = cached.go.Get(); g && StillAt(g, path)) return g;
+    const uint64_t epoch = GameObject::HierarchyEpoch();
+    if (cached.missedAt == epoch) return nullptr;
+    GameObject* g = SearchPath(path);
+    cached.go = g;
+    cached.missedAt = g ? ~0ull : epoch;
+    return g;
 }
 
 std::string PathOf(const GameObject* go) {

@@ -3,6 +3,7 @@
 // whose transform changed; a merged box that moves, changes layer or goes away leaves the
 // merge without disturbing the others.
 #include "PhysicsFixture.h"
+#include "engine/physics/PhysicsInternal.h"
 
 using namespace physics_test;
 
@@ -77,8 +78,9 @@ TEST_F(StaticGeometryTest, AStepLooksOnlyAtWhatChanged) {
     ASSERT_TRUE(Physics::Raycast(Vector3(9, 10, 0), Vector3(0, -1, 0), hit, 20.0f));
     EXPECT_NEAR(hit.point.y, 5.0f, 1e-3f) << "hit where it is now";
     EXPECT_EQ(hit.collider.Get(), row[3]);
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         if (i != 3) EXPECT_EQ(Down(i * 3.0f), row[i]) << i;
+    }
     Step();
     EXPECT_EQ(World()->CollidersPolledLastStep(), 0);
 }
@@ -102,4 +104,36 @@ TEST_F(StaticGeometryTest, RemovedOrReLayeredBoxesLeaveTheOthersInPlace) {
     row[0]->SetEnabled(true);
     Step();
     EXPECT_EQ(Down(0), row[0]);
+}
+
+TEST_F(StaticGeometryTest, AreasStayOutOfTheWorldsPerStepPasses) {
+    // Bullet's per-step passes (bounds, kinematic state, islands) walk the world's object
+    // list: a hundred areas of static boxes add nothing to it, yet are stood on and hit.
+    btCollisionWorld& bt = *World()->Internal().world;
+    const int objects = bt.getNumCollisionObjects();
+    std::vector<BoxCollider*> tower;
+    for (int k = 1; k <= 100; ++k)
+        tower.push_back(Box("T" + std::to_string(k), Vector3(0, k * 40.0f - 0.5f, 40), Vector3(2, 1, 2)));
+    Step();
+    EXPECT_EQ(World()->StaticAreaCount(), 101);
+    EXPECT_EQ(bt.getNumCollisionObjects(), objects);
+
+    SphereCollider* ball = Ball("Ball", Vector3(0, 3001, 40), 0.5f);
+    Body(ball);
+    Step(60);
+    EXPECT_NEAR(ball->transform->Position().y, 3000.5f, 0.02f) << "resting on the 75th box";
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, 2045, 40), Vector3(0, -1, 0), hit, 20.0f));
+    EXPECT_EQ(hit.collider.Get(), tower[50]);
+
+    // Areas emptied leave the broadphase; a box put back makes its area again.
+    Object::DestroyImmediate(tower[10]->gameObject);
+    Step();
+    EXPECT_EQ(World()->StaticAreaCount(), 100);
+    RaycastHit none;
+    EXPECT_FALSE(Physics::Raycast(Vector3(0, 445, 40), Vector3(0, -1, 0), none, 10.0f));
+    Box("Back", Vector3(0, 439.5f, 40), Vector3(2, 1, 2));
+    Step();
+    EXPECT_EQ(World()->StaticAreaCount(), 101);
+    EXPECT_TRUE(Physics::Raycast(Vector3(0, 445, 40), Vector3(0, -1, 0), none, 10.0f));
 }

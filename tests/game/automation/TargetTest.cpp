@@ -104,3 +104,30 @@ TEST_F(TargetTest, ATargetIsResolvedAfreshAfterASceneReload) {
     EXPECT_EQ(Resolve(menuPlay), nullptr) << "the menu is hidden in play";
     EXPECT_EQ(PathOf(Resolve(pause)), "HUD/GameplayPanel/PauseButton");
 }
+
+TEST_F(TargetTest, APathFollowsObjectsThatComeMoveAndGo) {
+    // The bot asks for the same paths every frame; what it is told must stay what a fresh
+    // search of the scene would say.
+    EXPECT_EQ(At("Extra/Panel/Close"), "none: Extra/Panel/Close is missing");
+    GameObject* extra = GameObject::Create("Extra");
+    GameObject* panel = GameObject::Create("Panel");
+    panel->transform->SetParent(extra->transform, false);
+    EXPECT_EQ(At("Extra/Panel/Close"), "none: Extra/Panel/Close is missing");
+    GameObject* close = GameObject::Create("Close");
+    close->transform->SetParent(panel->transform, false);
+    EXPECT_EQ(FindPath("Extra/Panel/Close"), close) << "made after a search that found nothing";
+    EXPECT_EQ(FindPath("Panel/Close"), close) << "by the tail of its path";
+
+    GameObject* other = GameObject::Create("Other");
+    panel->transform->SetParent(other->transform, false);
+    EXPECT_EQ(FindPath("Extra/Panel/Close"), nullptr) << "moved under another parent";
+    EXPECT_EQ(FindPath("Other/Panel/Close"), close);
+    EXPECT_EQ(FindPath("Panel/Close"), close);
+
+    Object::DestroyImmediate(close);
+    EXPECT_EQ(FindPath("Other/Panel/Close"), nullptr) << "destroyed";
+    GameObject* again = GameObject::Create("Close");  // at the root first
+    EXPECT_EQ(FindPath("Other/Panel/Close"), nullptr);
+    again->transform->SetParent(panel->transform, false);
+    EXPECT_EQ(FindPath("Other/Panel/Close"), again) << "moved into its place";
+}
