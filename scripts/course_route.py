@@ -44,6 +44,7 @@ RUNNING_TAKEOFF_MARGIN = 0.5  # ... and this far at full speed
 LADDER_STANDOFF = 1.2  # where the bot stands before walking into a ladder
 WAIT_SPOT = 1.0  # from the near end of a hazard platform
 FAR_SPOT = 1.5  # from its far end
+MIN_WAY_GAP = 0.08  # a step up closer than this to the edge the way leaves is a wall
 
 
 def r3(v):
@@ -67,6 +68,16 @@ def local(p, x, z):
 def contains(p, x, z, margin=0.0):
     u, w = local(p, x, z)
     return abs(u) <= p.size[0] / 2 + margin and abs(w) <= p.size[2] / 2 + margin
+
+
+def way_gap(p, here, d, leave):
+    """How far past `leave` along d from `here` the line first stands over p's top."""
+    s = leave
+    while s < leave + 20.0:
+        if contains(p, here[0] + d[0] * s, here[2] + d[1] * s):
+            return s - leave
+        s += 0.01
+    return 1e9
 
 
 def exit_distance(p, x, z, d):
@@ -281,8 +292,14 @@ def build_route(pieces, objects):
             land = far = top_point(b)
         d = unit(land[0] - here[0], land[2] - here[2])
         margin = RUNNING_TAKEOFF_MARGIN if running else TAKEOFF_MARGIN
-        reach = max(exit_distance(a, here[0], here[2], d) - margin, 0.0)
+        leave = exit_distance(a, here[0], here[2], d)
+        reach = max(leave - margin, 0.0)
         takeoff = (here[0] + d[0] * reach, a.top, here[2] + d[1] * reach)
+        if b.top - a.top > 0.3 and way_gap(b, here, d, leave) < MIN_WAY_GAP:
+            # The way leaves the piece right at the next one's face (a turned hop laid
+            # beside a long walk's corner): that is a wall to run into, not a hop.
+            raise SystemExit(f"course_route: the way from {a.name} meets the face of {b.name} with no gap "
+                             f"to jump; turn the hop after {a.name} less")
         waypoints.append(waypoint("RunningJump" if running else "Jump", b, land, start=here, takeoff=takeoff))
         if gated:
             more, far = gate_waypoints(b, objects, land)
