@@ -22,11 +22,21 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace bench {
+
+// CPU seconds of the calling thread: a frame runs on it alone, and unlike the wall clock
+// this leaves out the time the scheduler gives other work on a shared machine.
+inline double ThreadSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 
 constexpr float kFrameDt = 1.0f / 60.0f;
 
@@ -135,13 +145,13 @@ public:
     }
 
     // One frame of play: the bot's tick (not timed), then the engine frame (timed).
-    // A finished climb starts again from the bottom. Returns the frame's seconds.
+    // A finished climb starts again from the bottom. Returns the frame's CPU seconds.
     double Frame() {
         if (bot_->Finished()) Load();
         bot_->Tick();
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = ThreadSeconds();
         engine_->Frame(kFrameDt);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        return ThreadSeconds() - t0;
     }
 
     int Climbs() const { return climbs_; }

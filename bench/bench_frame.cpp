@@ -140,9 +140,9 @@ void BM_RawBulletCourse(benchmark::State& state) {
     std::vector<double> times;
     times.reserve(kFrames);
     for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+        const double t0 = bench::ThreadSeconds();
         raw.Frame();
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double s = bench::ThreadSeconds() - t0;
         state.SetIterationTime(s);
         times.push_back(s);
     }

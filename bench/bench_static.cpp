@@ -7,13 +7,21 @@
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/render/Renderer.h"
 #include <benchmark/benchmark.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 using namespace engine;
 
 namespace {
 
 constexpr int kFrames = 6000;  // 100 s of play
-double g_originalMedian = 0, g_originalMean = 0;
+// The two are run as interleaved pairs, so the load of a shared machine falls on both
+// alike; the figure is the median of the pairs' ratios.
+constexpr int kPairs = 5;
+std::vector<double> g_originalMedians, g_ratios;
 
 bench::FrameStats RunCourse(benchmark::State& state, int copies) {
     Random::SetSeed(1);
@@ -34,29 +42,42 @@ bench::FrameStats RunCourse(benchmark::State& state, int copies) {
         state.counters["merged"] = w->MergedColliderCount();
         state.counters["areas"] = w->StaticAreaCount();
         state.counters["bp_pairs"] = w->BroadphasePairCount();
-        state.counters["pairs"] = w->ContactPairCount();
     }
     return st;
 }
 
-void BM_CourseOriginal(benchmark::State& state) {
-    const bench::FrameStats st = RunCourse(state, 0);
-    g_originalMedian = st.median;
-    g_originalMean = st.mean;
-}
-BENCHMARK(BM_CourseOriginal)->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+void CourseOriginal(benchmark::State& state) { g_originalMedians.push_back(RunCourse(state, 0).median); }
 
-void BM_CourseCopied100xUp(benchmark::State& state) {
-    const bench::FrameStats st = RunCourse(state, 100);
-    if (g_originalMedian > 0) {
-        state.counters["x_original_median"] = st.median / g_originalMedian;
-        state.counters["x_original_mean"] = st.mean / g_originalMean;
-        std::printf("course copied 100x up: median %.3f ms = %.2fx the original (%.3f ms); mean %.2fx\n", st.median * 1e3,
-                    st.median / g_originalMedian, g_originalMedian * 1e3, st.mean / g_originalMean);
+void CourseCopied100xUp(benchmark::State& state) {
+    // SKYCLIMB_STATIC_COPIES=0 pairs the original with itself: the noise floor of the ratio.
+    const char* copies = std::getenv("SKYCLIMB_STATIC_COPIES");
+    const bench::FrameStats st = RunCourse(state, copies ? std::atoi(copies) : 100);
+    if (!g_originalMedians.empty() && g_originalMedians.back() > 0) {
+        const double ratio = st.median / g_originalMedians.back();
+        g_ratios.push_back(ratio);
+        state.counters["x_original_median"] = ratio;
     }
 }
-BENCHMARK(BM_CourseCopied100xUp)->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int k = 1; k <= kPairs; ++k) {
+        benchmark::RegisterBenchmark(("BM_CourseOriginal/pair:" + std::to_string(k)).c_str(), CourseOriginal)
+            ->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_CourseCopied100xUp/pair:" + std::to_string(k)).c_str(), CourseCopied100xUp)
+            ->UseManualTime()->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!g_ratios.empty()) {
+        std::vector<double> r = g_ratios;
+        std::sort(r.begin(), r.end());
+        std::printf("course copied 100x up: median of %zu pairs %.2fx the original (pairs:", r.size(), r[r.size() / 2]);
+        for (double x : g_ratios) std::printf(" %.2f", x);
+        std::printf(")\n");
+    }
+    return 0;
+}
