@@ -17,6 +17,11 @@ void ParticleHurdleController::VisitFields(FieldVisitor& v) {
     v("hurdleParticles", hurdleParticles);
     v("triggerDetection", triggerDetection);
     v("audio", audio);
+    v("armedIndicator", armedIndicator);
+}
+
+void ParticleHurdleController::ShowArmed(bool on) {
+    if (GameObject* g = armedIndicator.Get()) g->SetActive(on);
 }
 
 void ParticleHurdleController::OnStart() {
@@ -45,6 +50,7 @@ void ParticleHurdleController::OnDisable() {
     for (const auto& p : hurdleParticles)
         if (ParticleSystem* ps = p.Get()) ps->Stop(true, ParticleSystemStopBehavior::StopEmittingAndClear);
     if (Collider* c = triggerDetection.Get()) c->SetEnabled(false);
+    ShowArmed(false);
 }
 
 void ParticleHurdleController::OnDestroy() { CancelInvoke(); }
@@ -60,6 +66,7 @@ void ParticleHurdleController::StartCycleSafe() {
 void ParticleHurdleController::ParticleStarts() {
     if (!CanStep()) return;
     if (Collider* c = triggerDetection.Get()) c->SetEnabled(true);
+    ShowArmed(true);
     for (const auto& p : hurdleParticles)
         if (ParticleSystem* ps = p.Get()) ps->Play();
     if (AudioSource* a = audio.Get()) a->Play();
@@ -69,6 +76,7 @@ void ParticleHurdleController::ParticleStarts() {
 void ParticleHurdleController::ParticleStops() {
     if (!CanStep()) return;
     if (Collider* c = triggerDetection.Get()) c->SetEnabled(false);
+    ShowArmed(false);
     if (AudioSource* a = audio.Get()) a->Stop();
     _isRunning = false;
     Invoke(&ParticleHurdleController::StartCycleSafe, delayEnable);

@@ -60,11 +60,15 @@ TEST_F(HurdleTest, StaysArmedForTheFirstSystemsBurstThenRests) {
     Wake();
     EXPECT_FLOAT_EQ(hurdle->_particleActiveTime, 3.5f);
 
+    GameObject* glow = Make("Glow");
+    glow->SetActive(false);
+    hurdle->armedIndicator = glow;
     Timeline armed;
     bool playedTogether = false, secondLivesOn = false;
     while (Since() < 15.2) {
         Frame(kDt);
         ASSERT_EQ(trigger->enabled(), hurdle->_isRunning) << "at " << Since();
+        ASSERT_EQ(glow->ActiveSelf(), trigger->enabled()) << "the glow shows the armed trigger, at " << Since();
         if (trigger->enabled() && first->IsPlaying() && second->IsPlaying()) playedTogether = true;
         if (!trigger->enabled() && Since() > 4.0 && Since() < 4.5 && second->IsEmitting()) secondLivesOn = true;
         armed.Add(Since(), trigger->enabled());
