@@ -164,7 +164,6 @@ private:
 
 // The start-up scene, then the game scene; false when the build list or a scene fails.
 bool StartGameScenes(engine::Engine& e) {
-    game::SoundsSO::SynthesiseGameClips();
     const auto folders = engine::AssetDatabase::Get().Folders();
     const std::string assets = folders.empty() ? std::string() : folders.back();
     if (!engine::SceneManager::SetBuildListFile(assets + "/build.json")) return false;
@@ -313,6 +312,9 @@ int Main(int argc, char** argv) {
     {
         const auto mainStart = std::chrono::steady_clock::now();
         engine::Engine e;
+        // The game's sounds are made on a worker while the window opens and the start-up
+        // scene runs; the first lookup of a clip (the game scene's sound table) takes them.
+        if (!o.demo) game::SoundsSO::BeginSynthesis();
         // Bindings: the file given, else bindings.json in the data folder when there is one.
         std::string bindings = o.bindings.empty() ? engine::Paths::DataFile("bindings.json") : o.bindings;
         if (!bindings.empty()) LoadBindingsFile(bindings);

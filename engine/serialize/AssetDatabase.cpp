@@ -112,6 +112,17 @@ std::string AssetDatabase::FindFile(const std::string& name, const std::string& 
 
 // ---------------------------------------------------------------- data assets
 
+void AssetDatabase::AddPending(std::function<void()> finish) {
+    if (finish) pending_.push_back(std::move(finish));
+}
+
+void AssetDatabase::FinishPending() {
+    // Taken out first: what a finisher adds looks assets up too.
+    std::vector<std::function<void()>> run;
+    run.swap(pending_);
+    for (auto& f : run) f();
+}
+
 Asset* AssetDatabase::FindLoaded(const std::string& name) const {
     auto it = assets_.find(name);
     return it == assets_.end() ? nullptr : it->second.get();
@@ -135,6 +146,10 @@ Asset* AssetDatabase::LoadAsset(const std::string& name, std::string* error) {
     };
     std::string why;
     std::string path = FindFile(name, AssetExtension, &why);
+    if (path.empty() && !pending_.empty()) {
+        FinishPending();
+        if (Asset* a = FindLoaded(name)) return a;
+    }
     if (path.empty()) return report(fmt::format("no asset named '{}': {}", name, why));
     try {
         return LoadAssetFile(name, path);

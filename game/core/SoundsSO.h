@@ -31,7 +31,12 @@ public:
 
     // Synthesises one distinct clip for every sound id and voice-over and makes each
     // findable in the asset database under its id, so the table file can name them.
+    // Made once per engine: after BeginSynthesis, the clips made on its worker thread (waited
+    // for if need be), otherwise made here.
     static void SynthesiseGameClips();
+    // Starts making the clips on a worker thread; the first asset lookup of the current
+    // engine's database (or a call of SynthesiseGameClips) adds them.
+    static void BeginSynthesis();
 };
 
 }  // namespace game
