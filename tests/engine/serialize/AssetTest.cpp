@@ -27,6 +27,29 @@ TEST_F(SerializeTest, AssetsLoadOnceByNameAndReferToEachOther) {
     EXPECT_EQ(AssetDatabase::Get().Load<TestData>("data/b/Twin")->value, 2);
 }
 
+TEST_F(SerializeTest, PendingAssetsAreAddedAtTheFirstLookupThatFindsNothing) {
+    auto& db = AssetDatabase::Get();
+    int runs = 0;
+    db.AddPending([&] {
+        ++runs;
+        auto made = std::make_unique<TestData>();
+        made->value = 5;
+        db.Add("Later", std::move(made));
+        EXPECT_FALSE(db.LoadAsset("StillMissing", nullptr));  // a lookup from the finisher itself
+    });
+    // Loaded assets and asset files do not wait for it.
+    EXPECT_EQ(db.Load<TestData>("Stats")->value, 7);
+    EXPECT_EQ(db.FindLoaded("Later"), nullptr);
+    EXPECT_EQ(runs, 0);
+
+    std::string error;
+    Asset* later = db.LoadAsset("Later", &error);
+    ASSERT_NE(later, nullptr) << error;
+    EXPECT_EQ(dynamic_cast<TestData*>(later)->value, 5);
+    EXPECT_FALSE(db.LoadAsset("Nope", &error));
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(SerializeTest, AssetErrorsAreLoggedWithTheReason) {
     LogCapture log;
     EXPECT_FALSE(AssetDatabase::Get().Load<TestData>("Nope"));
