@@ -16,6 +16,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -86,11 +87,15 @@ public:
 private:
     Asset* LoadAssetFile(const std::string& name, const std::string& path);
     void FinishPending();
+    // Every file below each folder, by file name (folders in search order).
+    void IndexFiles();
     Scene* TemplateScene();
 
     std::vector<std::string> folders_;
     std::string defaultFolder_;
     std::map<std::pair<std::string, std::string>, std::string> foundFiles_;
+    std::vector<std::unordered_map<std::string, std::vector<std::string>>> fileIndex_;
+    bool filesIndexed_ = false;
 
     std::map<std::string, std::unique_ptr<Asset>> assets_;
     std::vector<std::function<void()>> pending_;
