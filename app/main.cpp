@@ -392,6 +392,11 @@ int Main(int argc, char** argv) {
                 }
                 replay.Attach(host);
                 if (!runner && !bot && std::getenv("SKYCLIMB_STARTUP_PROBE")) InstallStartupProbe(host, mainStart);
+                // Once the game scene is built, the heap gives back what its parse and the sound
+                // synthesis left free (2-5 ms, 5-8 MB resident).
+                engine::SceneManager::SceneLoaded().AddListener([](engine::Scene* scene) {
+                    if (scene && scene->BuildIndex() != 0) malloc_trim(0);
+                });
                 if (rc == 0 && (!runner || !runner->Finished())) ready = StartGameScenes(e);  // a script may end in its set-up
             }
             if (!ready && rc == 0) {
