@@ -393,7 +393,7 @@ int Main(int argc, char** argv) {
                 replay.Attach(host);
                 if (!runner && !bot && std::getenv("SKYCLIMB_STARTUP_PROBE")) InstallStartupProbe(host, mainStart);
                 // Once the game scene is built, the heap gives back what its parse and the sound
-                // synthesis left free (2-5 ms, 5-8 MB resident).
+                // synthesis left free (2-5 ms, ~3 MB resident).
                 engine::SceneManager::SceneLoaded().AddListener([](engine::Scene* scene) {
                     if (scene && scene->BuildIndex() != 0) malloc_trim(0);
                 });
