@@ -164,7 +164,6 @@ private:
 
 // The start-up scene, then the game scene; false when the build list or a scene fails.
 bool StartGameScenes(engine::Engine& e) {
-    game::SoundsSO::SynthesiseGameClips();
     const auto folders = engine::AssetDatabase::Get().Folders();
     const std::string assets = folders.empty() ? std::string() : folders.back();
     if (!engine::SceneManager::SetBuildListFile(assets + "/build.json")) return false;
@@ -313,6 +312,9 @@ int Main(int argc, char** argv) {
     {
         const auto mainStart = std::chrono::steady_clock::now();
         engine::Engine e;
+        // The game's sounds are made on a worker while the window opens and the start-up
+        // scene runs; the first lookup of a clip (the game scene's sound table) takes them.
+        if (!o.demo) game::SoundsSO::BeginSynthesis();
         // Bindings: the file given, else bindings.json in the data folder when there is one.
         std::string bindings = o.bindings.empty() ? engine::Paths::DataFile("bindings.json") : o.bindings;
         if (!bindings.empty()) LoadBindingsFile(bindings);
@@ -390,6 +392,11 @@ int Main(int argc, char** argv) {
                 }
                 replay.Attach(host);
                 if (!runner && !bot && std::getenv("SKYCLIMB_STARTUP_PROBE")) InstallStartupProbe(host, mainStart);
+                // Once the game scene is built, the heap gives back what its parse and the sound
+                // synthesis left free (2-5 ms, ~3 MB resident).
+                engine::SceneManager::SceneLoaded().AddListener([](engine::Scene* scene) {
+                    if (scene && scene->BuildIndex() != 0) malloc_trim(0);
+                });
                 if (rc == 0 && (!runner || !runner->Finished())) ready = StartGameScenes(e);  // a script may end in its set-up
             }
             if (!ready && rc == 0) {

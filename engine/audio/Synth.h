@@ -109,6 +109,9 @@ std::unique_ptr<AudioClip> ToClip(const std::string& name, Buffer buf);
 // per seed); the menu music is the same for every seed. Unknown names give null and an error.
 const std::vector<std::string>& PresetNames();
 std::unique_ptr<AudioClip> MakePreset(const std::string& name, uint32_t seed = 1);
+// The samples of a preset, without making a clip (safe on any thread); empty and an error
+// for an unknown name. MakePreset(name) is a clip of these samples named `name`.
+Buffer PresetSamples(const std::string& name, uint32_t seed = 1);
 
 std::unique_ptr<AudioClip> Click(uint32_t seed = 1);
 std::unique_ptr<AudioClip> Chime(uint32_t seed = 1);

@@ -30,9 +30,9 @@ Buffer Kick() {
     ApplyFadeIn(b, 0.002f);
     return b;
 }
-}  // namespace
 
-std::unique_ptr<AudioClip> Click(uint32_t seed) {
+// The presets' samples; the clip makers below wrap them.
+Buffer ClickSamples(uint32_t seed) {
     Random rng(seed);
     const float f = 1800.0f * rng.Range(0.97f, 1.03f);
     Buffer b = Tone(Wave::Sine, f, 0.035f, 1.0f, f * 0.5f);
@@ -43,10 +43,10 @@ std::unique_ptr<AudioClip> Click(uint32_t seed) {
     MixInto(b, tick);
     ApplyFadeIn(b, 0.0005f);
     Normalize(b, 0.7f);
-    return ToClip("click", std::move(b));
+    return b;
 }
 
-std::unique_ptr<AudioClip> Chime(uint32_t seed) {
+Buffer ChimeSamples(uint32_t seed) {
     Random rng(seed);
     const float detune = rng.Range(-0.1f, 0.1f);
     auto note = [&](float midi, float seconds, float decay) {
@@ -62,10 +62,10 @@ std::unique_ptr<AudioClip> Chime(uint32_t seed) {
     Buffer b = note(83.0f, 0.08f, 0.5f);  // B5
     MixInto(b, note(88.0f, 0.5f, 0.45f), 1.0f, Frames(0.075f));  // E6
     Normalize(b, 0.7f);
-    return ToClip("chime", std::move(b));
+    return b;
 }
 
-std::unique_ptr<AudioClip> Whoosh(uint32_t seed) {
+Buffer WhooshSamples(uint32_t seed) {
     Random rng(seed);
     const float length = 0.7f;
     const float peakAt = rng.Range(0.35f, 0.5f);
@@ -82,10 +82,10 @@ std::unique_ptr<AudioClip> Whoosh(uint32_t seed) {
                  return s * s;
              }));
     Normalize(b, 0.7f);
-    return ToClip("whoosh", std::move(b));
+    return b;
 }
 
-std::unique_ptr<AudioClip> Thud(uint32_t seed) {
+Buffer ThudSamples(uint32_t seed) {
     Random rng(seed);
     Buffer b = Tone(Wave::Sine, 110.0f * rng.Range(0.9f, 1.1f), 0.4f, 1.0f, 40.0f);
     ApplyDecay(b, 0.35f);
@@ -95,10 +95,10 @@ std::unique_ptr<AudioClip> Thud(uint32_t seed) {
     ApplyDecay(body, 0.1f);
     MixInto(b, body);
     Normalize(b, 0.85f);
-    return ToClip("thud", std::move(b));
+    return b;
 }
 
-std::unique_ptr<AudioClip> Footstep(uint32_t seed) {
+Buffer FootstepSamples(uint32_t seed) {
     Random rng(seed);
     Buffer b = MakeNoise(Noise::White, 0.14f, seed);
     LowPass(b, rng.Range(1100.0f, 1800.0f));
@@ -115,10 +115,10 @@ std::unique_ptr<AudioClip> Footstep(uint32_t seed) {
     MixInto(b, scuff, 1.0f, Frames(rng.Range(0.025f, 0.045f)));
     ApplyFadeOut(b, 0.005f);
     Normalize(b, 0.6f);
-    return ToClip("footstep", std::move(b));
+    return b;
 }
 
-std::unique_ptr<AudioClip> Thunder(uint32_t seed) {
+Buffer ThunderSamples(uint32_t seed) {
     Random rng(seed);
     const float length = 4.5f;
     Buffer b = MakeNoise(Noise::Brown, length, seed);
@@ -145,10 +145,10 @@ std::unique_ptr<AudioClip> Thunder(uint32_t seed) {
     MixInto(b, crack, 1.0f, Frames(rng.Range(0.0f, 0.05f)));
     ApplyFadeOut(b, 0.3f);
     Normalize(b, 0.9f);
-    return ToClip("thunder", std::move(b));
+    return b;
 }
 
-std::unique_ptr<AudioClip> Rain(uint32_t seed) {
+Buffer RainSamples(uint32_t seed) {
     Random rng(seed);
     const float loop = 6.0f, fade = 0.5f;
     Buffer b = MakeNoise(Noise::Pink, loop + fade, seed, 0.5f);
@@ -164,10 +164,10 @@ std::unique_ptr<AudioClip> Rain(uint32_t seed) {
     b.resize(Frames(loop + fade));
     MakeLoopable(b, fade);
     Normalize(b, 0.5f);
-    return ToClip("rain", std::move(b));
+    return b;
 }
 
-std::unique_ptr<AudioClip> Wind(uint32_t seed) {
+Buffer WindSamples(uint32_t seed) {
     Random rng(seed);
     const float loop = 8.0f, fade = 0.6f;
     const float p1 = rng.Range(0.0f, 2 * Pi), p2 = rng.Range(0.0f, 2 * Pi), p3 = rng.Range(0.0f, 2 * Pi);
@@ -179,10 +179,10 @@ std::unique_ptr<AudioClip> Wind(uint32_t seed) {
     Multiply(b, Shape(n, [&](float t) { return 0.6f + 0.28f * std::sin(w * t + p2) + 0.12f * std::sin(2 * w * t + p3); }));
     MakeLoopable(b, fade);
     Normalize(b, 0.5f);
-    return ToClip("wind", std::move(b));
+    return b;
 }
 
-std::unique_ptr<AudioClip> JetpackLoop(uint32_t seed) {
+Buffer JetpackLoopSamples(uint32_t seed) {
     const float loop = 2.0f, fade = 0.25f;
     Buffer b = MakeNoise(Noise::Brown, loop + fade, seed, 0.7f);
     Buffer hiss = MakeNoise(Noise::White, loop + fade, seed + 3, 0.5f);
@@ -198,10 +198,10 @@ std::unique_ptr<AudioClip> JetpackLoop(uint32_t seed) {
     b.resize(n);
     MakeLoopable(b, fade);
     Normalize(b, 0.6f);
-    return ToClip("jetpack", std::move(b));
+    return b;
 }
 
-std::unique_ptr<AudioClip> MenuMusic(uint32_t /*seed*/) {
+Buffer MenuMusicSamples(uint32_t /*seed*/) {
     Sequence seq;
     seq.bpm = 90;
     seq.lengthBeats = 16;
@@ -223,10 +223,10 @@ std::unique_ptr<AudioClip> MenuMusic(uint32_t /*seed*/) {
     Buffer b = Render(seq, true);
     LowPass(b, 6000.0f);
     Normalize(b, 0.5f);
-    return ToClip("music_menu", std::move(b));
+    return b;
 }
 
-std::unique_ptr<AudioClip> GameplayMusic(uint32_t seed) {
+Buffer GameplayMusicSamples(uint32_t seed) {
     Sequence seq;
     seq.bpm = 120;
     seq.lengthBeats = 16;
@@ -261,16 +261,31 @@ std::unique_ptr<AudioClip> GameplayMusic(uint32_t seed) {
         MixIntoLoop(b, hat, 0.25f, Frames((beat + 0.5f) * spb));
     }
     Normalize(b, 0.55f);
-    return ToClip("music_gameplay", std::move(b));
+    return b;
 }
 
+}  // namespace
+
+std::unique_ptr<AudioClip> Click(uint32_t seed) { return ToClip("click", ClickSamples(seed)); }
+std::unique_ptr<AudioClip> Chime(uint32_t seed) { return ToClip("chime", ChimeSamples(seed)); }
+std::unique_ptr<AudioClip> Whoosh(uint32_t seed) { return ToClip("whoosh", WhooshSamples(seed)); }
+std::unique_ptr<AudioClip> Thud(uint32_t seed) { return ToClip("thud", ThudSamples(seed)); }
+std::unique_ptr<AudioClip> Footstep(uint32_t seed) { return ToClip("footstep", FootstepSamples(seed)); }
+std::unique_ptr<AudioClip> Thunder(uint32_t seed) { return ToClip("thunder", ThunderSamples(seed)); }
+std::unique_ptr<AudioClip> Rain(uint32_t seed) { return ToClip("rain", RainSamples(seed)); }
+std::unique_ptr<AudioClip> Wind(uint32_t seed) { return ToClip("wind", WindSamples(seed)); }
+std::unique_ptr<AudioClip> JetpackLoop(uint32_t seed) { return ToClip("jetpack", JetpackLoopSamples(seed)); }
+std::unique_ptr<AudioClip> MenuMusic(uint32_t seed) { return ToClip("music_menu", MenuMusicSamples(seed)); }
+std::unique_ptr<AudioClip> GameplayMusic(uint32_t seed) { return ToClip("music_gameplay", GameplayMusicSamples(seed)); }
+
 namespace {
-using Maker = std::unique_ptr<AudioClip> (*)(uint32_t);
+using Maker = Buffer (*)(uint32_t);
 const std::vector<std::pair<std::string, Maker>>& Table() {
     static const std::vector<std::pair<std::string, Maker>> table = {
-        {"click", Click},     {"chime", Chime},     {"whoosh", Whoosh},   {"thud", Thud},
-        {"footstep", Footstep}, {"thunder", Thunder}, {"rain", Rain},     {"wind", Wind},
-        {"jetpack", JetpackLoop}, {"music_menu", MenuMusic}, {"music_gameplay", GameplayMusic},
+        {"click", ClickSamples},     {"chime", ChimeSamples},       {"whoosh", WhooshSamples},
+        {"thud", ThudSamples},       {"footstep", FootstepSamples}, {"thunder", ThunderSamples},
+        {"rain", RainSamples},       {"wind", WindSamples},         {"jetpack", JetpackLoopSamples},
+        {"music_menu", MenuMusicSamples}, {"music_gameplay", GameplayMusicSamples},
     };
     return table;
 }
@@ -285,9 +300,16 @@ const std::vector<std::string>& PresetNames() {
     return names;
 }
 
-std::unique_ptr<AudioClip> MakePreset(const std::string& name, uint32_t seed) {
+Buffer PresetSamples(const std::string& name, uint32_t seed) {
     for (auto& [n, maker] : Table())
         if (n == name) return maker(seed);
+    Log::Error("Synth: no sound generator named '{}'", name);
+    return {};
+}
+
+std::unique_ptr<AudioClip> MakePreset(const std::string& name, uint32_t seed) {
+    for (auto& [n, maker] : Table())
+        if (n == name) return ToClip(name, maker(seed));
     Log::Error("Synth: no sound generator named '{}'", name);
     return nullptr;
 }

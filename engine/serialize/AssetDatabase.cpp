@@ -56,6 +56,7 @@ AssetDatabase& AssetDatabase::Get() {
 void AssetDatabase::AddFolder(const std::string& dir) {
     folders_.push_back(dir);
     foundFiles_.clear();
+    filesIndexed_ = false;
 }
 
 std::vector<std::string> AssetDatabase::Folders() const {
@@ -90,19 +91,29 @@ std::string AssetDatabase::FindFile(const std::string& name, const std::string& 
     {
         for (const std::string& folder : Folders())
             if (IsFile(fs::path(folder) / file)) return found(fs::path(folder) / file);
-        // A bare name may sit in any sub-folder.
+        // A bare name may sit in any sub-folder: looked up in an index of the folders' files,
+        // made again (once per lookup) when it knows no such file or names one that has gone.
         if (name.find('/') == std::string::npos) {
-            for (const std::string& folder : Folders()) {
-                std::vector<std::string> matches;
-                std::error_code ec;
-                for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
-                     !ec && it != end; it.increment(ec))
-                    if (it->path().filename() == file && IsFile(it->path())) matches.push_back(it->path().string());
-                if (matches.size() == 1) return found(matches[0]);
-                if (matches.size() > 1) {
+            bool fresh = false;
+            if (!filesIndexed_) {
+                IndexFiles();
+                fresh = true;
+            }
+            for (;;) {
+                bool stale = false;
+                for (const auto& folder : fileIndex_) {
+                    auto hit = folder.find(file);
+                    if (hit == folder.end()) continue;
+                    const std::vector<std::string>& matches = hit->second;
+                    for (const std::string& m : matches) stale = stale || !IsFile(m);
+                    if (stale) break;
+                    if (matches.size() == 1) return found(matches[0]);
                     if (error) *error = fmt::format("the name '{}' fits several files: {}", name, Join(matches));
                     return {};
                 }
+                if (fresh) break;
+                IndexFiles();
+                fresh = true;
             }
         }
     }
@@ -110,7 +121,32 @@ std::string AssetDatabase::FindFile(const std::string& name, const std::string& 
     return {};
 }
 
+void AssetDatabase::IndexFiles() {
+    fileIndex_.clear();
+    for (const std::string& folder : Folders()) {
+        auto& names = fileIndex_.emplace_back();
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec)) {
+            std::error_code fileEc;
+            if (it->is_regular_file(fileEc)) names[it->path().filename().string()].push_back(it->path().string());
+        }
+    }
+    filesIndexed_ = true;
+}
+
 // ---------------------------------------------------------------- data assets
+
+void AssetDatabase::AddPending(std::function<void()> finish) {
+    if (finish) pending_.push_back(std::move(finish));
+}
+
+void AssetDatabase::FinishPending() {
+    // Taken out first: what a finisher adds looks assets up too.
+    std::vector<std::function<void()>> run;
+    run.swap(pending_);
+    for (auto& f : run) f();
+}
 
 Asset* AssetDatabase::FindLoaded(const std::string& name) const {
     auto it = assets_.find(name);
@@ -135,6 +171,10 @@ Asset* AssetDatabase::LoadAsset(const std::string& name, std::string* error) {
     };
     std::string why;
     std::string path = FindFile(name, AssetExtension, &why);
+    if (path.empty() && !pending_.empty()) {
+        FinishPending();
+        if (Asset* a = FindLoaded(name)) return a;
+    }
     if (path.empty()) return report(fmt::format("no asset named '{}': {}", name, why));
     try {
         return LoadAssetFile(name, path);

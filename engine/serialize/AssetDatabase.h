@@ -11,10 +11,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Ref.h"
 #include "engine/serialize/Asset.h"
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace engine {
@@ -58,8 +60,12 @@ public:
     }
     // Makes an asset built in code findable by name (sounds synthesised at start-up, ...).
     Asset* Add(const std::string& name, std::unique_ptr<Asset> asset);
-    // Loaded or added assets only; never reads a file.
+    // Loaded or added assets only; never reads a file and never waits for pending ones.
     Asset* FindLoaded(const std::string& name) const;
+    // Assets being made elsewhere (on a worker thread) and not added yet: the first
+    // LoadAsset of a name that is neither loaded nor a file runs `finish` (which adds them)
+    // on its own thread, then looks again. Each runs once.
+    void AddPending(std::function<void()> finish);
 
     // A prefab template by name. Null when there is none or its file is bad (reason to
     // `error` or the log).
@@ -80,13 +86,19 @@ public:
 
 private:
     Asset* LoadAssetFile(const std::string& name, const std::string& path);
+    void FinishPending();
+    // Every file below each folder, by file name (folders in search order).
+    void IndexFiles();
     Scene* TemplateScene();
 
     std::vector<std::string> folders_;
     std::string defaultFolder_;
     std::map<std::pair<std::string, std::string>, std::string> foundFiles_;
+    std::vector<std::unordered_map<std::string, std::vector<std::string>>> fileIndex_;
+    bool filesIndexed_ = false;
 
     std::map<std::string, std::unique_ptr<Asset>> assets_;
+    std::vector<std::function<void()>> pending_;
     std::set<std::string> fileAssets_;  // names of the assets read from files
 
     std::unique_ptr<Scene> templates_;

@@ -3,6 +3,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/serialize/AssetDatabase.h"
 #include <functional>
+#include <future>
 #include <utility>
 
 namespace game {
@@ -130,19 +131,26 @@ Buffer Murmur(float seconds, float pitch, uint32_t seed) {
     return b;
 }
 
-}  // namespace
+// One sound of the table: its id, the name of its clip and its samples.
+struct Made {
+    std::string id, clipName;
+    Buffer samples;
+};
 
-void SoundsSO::SynthesiseGameClips() {
-    auto& db = engine::AssetDatabase::Get();
-    auto add = [&db](const std::string& id, std::unique_ptr<AudioClip> clip) {
-        if (clip && !db.FindLoaded(id)) db.Add(id, std::move(clip));
+// Every sound of the table, as samples only: no engine object is touched, so this runs on
+// any thread.
+std::vector<Made> MakeGameSounds() {
+    std::vector<Made> out;
+    out.reserve(48);
+    auto addBuf = [&out](const std::string& id, Buffer b) { out.push_back({id, id, std::move(b)}); };
+    auto preset = [&out](const std::string& id, const char* presetName, uint32_t seed) {
+        out.push_back({id, presetName, PresetSamples(presetName, seed)});
     };
-    auto addBuf = [&add](const std::string& id, Buffer b) { add(id, ToClip(id, std::move(b))); };
 
-    add("BG_MainMenu", MenuMusic(1));
-    add("BG_Sound", GameplayMusic(1));
-    add("BG_Rain", Rain(1));
-    add("BG_Wind", Wind(1));
+    preset("BG_MainMenu", "music_menu", 1);
+    preset("BG_Sound", "music_gameplay", 1);
+    preset("BG_Rain", "rain", 1);
+    preset("BG_Wind", "wind", 1);
     {  // snow: a hushed wind bed with slow bells
         Buffer bed = MakeNoise(Noise::Pink, 8.0f, 7, 0.25f);
         LowPass(bed, 600);
@@ -151,8 +159,8 @@ void SoundsSO::SynthesiseGameClips() {
         MakeLoopable(bed, 0.5f);
         addBuf("BG_Snow", std::move(bed));
     }
-    add("ThunderSound", Thunder(1));
-    add("ClickSound", Click(1));
+    preset("ThunderSound", "thunder", 1);
+    preset("ClickSound", "click", 1);
     addBuf("UpgradeSound", Melody({{60, 0.5f}, {64, 0.5f}, {67, 0.5f}, {72, 1.5f}}, 240, Wave::Square));
     addBuf("FallSound", Sweep(Wave::Sine, 1400, 180, 1.6f, 0.5f, 0));
     {
@@ -163,10 +171,10 @@ void SoundsSO::SynthesiseGameClips() {
     addBuf("LevelFailSound", Melody({{67, 1}, {66, 1}, {65, 1}, {64, 3}}, 140, Wave::Triangle, 0.4f));
     addBuf("LadderSound", NoiseBurst(Noise::White, 0.12f, 5, 2500, 600, 0.08f, 0.7f));
     addBuf("LiftUp", Sweep(Wave::Saw, 80, 160, 2.0f, 0.25f, 0));
-    add("LiftDoor", Whoosh(2));
+    preset("LiftDoor", "whoosh", 2);
     addBuf("CheckpointSound", Melody({{72, 0.5f}, {79, 1.5f}}, 200, Wave::Sine, 0.6f));
-    add("CoinCollectSound", Chime(1));
-    add("JetpackSound", JetpackLoop(1));
+    preset("CoinCollectSound", "chime", 1);
+    preset("JetpackSound", "jetpack", 1);
     addBuf("JumpSound", Sweep(Wave::Sine, 220, 880, 0.25f, 0.6f, 0.3f));
     addBuf("JumpPlayer", Sweep(Wave::Triangle, 300, 600, 0.15f, 0.4f, 0.15f));
     addBuf("PowerCollect", Melody({{84, 0.25f}, {88, 0.25f}, {91, 0.25f}, {96, 1}}, 300, Wave::Sine, 0.3f));
@@ -189,7 +197,7 @@ void SoundsSO::SynthesiseGameClips() {
         MixInto(b, Sweep(Wave::Square, 140, 90, 0.12f, 0.3f, 0.1f), 0.6f);
         addBuf("LeverSound", std::move(b));
     }
-    add("ZiplineEnterSound", Whoosh(5));
+    preset("ZiplineEnterSound", "whoosh", 5);
     {
         Buffer b = MakeNoise(Noise::Pink, 3.0f, 13, 0.3f);
         HighPass(b, 800);
@@ -197,9 +205,9 @@ void SoundsSO::SynthesiseGameClips() {
         MakeLoopable(b, 0.3f);
         addBuf("ZiplineLoop", std::move(b));
     }
-    add("ZiplineExitSound", Thud(5));
+    preset("ZiplineExitSound", "thud", 5);
     addBuf("GateOpening", NoiseBurst(Noise::Brown, 2.5f, 17, 250, 0, 2.0f, 1.0f));
-    add("StonePress", Thud(9));
+    preset("StonePress", "thud", 9);
     {
         Buffer b;
         for (int i = 0; i < 6; ++i) MixInto(b, NoiseBurst(Noise::White, 0.08f, 19 + i, 5000, 1500, 0.05f, 0.6f), 1.0f, Frames(0.07f * i));
@@ -243,6 +251,33 @@ void SoundsSO::SynthesiseGameClips() {
     }
     for (int i = 0; i < 3; ++i) addBuf("ClueVO" + std::to_string(i), Murmur(2.5f, 110.0f + 15.0f * i, 100 + i));
     for (int i = 0; i < 3; ++i) addBuf("Quote" + std::to_string(i), Murmur(2.0f, 170.0f + 20.0f * i, 200 + i));
+    return out;
+}
+
+// Sounds being made on a worker (BeginSynthesis), until SynthesiseGameClips takes them.
+std::future<std::vector<Made>>& Pending() {
+    static std::future<std::vector<Made>> pending;
+    return pending;
+}
+
+}  // namespace
+
+void SoundsSO::BeginSynthesis() {
+    auto& pending = Pending();
+    if (pending.valid()) return;
+    pending = std::async(std::launch::async, MakeGameSounds);
+    // Whatever looks an asset up first takes the clips, on its own thread.
+    engine::AssetDatabase::Get().AddPending([] { SynthesiseGameClips(); });
+}
+
+void SoundsSO::SynthesiseGameClips() {
+    auto& pending = Pending();
+    std::vector<Made> sounds = pending.valid() ? pending.get() : MakeGameSounds();
+    auto& db = engine::AssetDatabase::Get();
+    for (Made& m : sounds) {
+        if (db.FindLoaded(m.id)) continue;
+        if (auto clip = ToClip(m.clipName, std::move(m.samples))) db.Add(m.id, std::move(clip));
+    }
 }
 
 std::string SoundsSO::IdOf(const AudioClip* clip) {

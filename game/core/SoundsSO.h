@@ -31,7 +31,13 @@ public:
 
     // Synthesises one distinct clip for every sound id and voice-over and makes each
     // findable in the asset database under its id, so the table file can name them.
+    // After BeginSynthesis it takes the clips its worker made (waiting for them if need be),
+    // otherwise it makes them here; ids already in the database are left as they are.
     static void SynthesiseGameClips();
+    // Starts making the clips on a worker thread (once per process); the current engine's
+    // first LoadAsset of a name that is neither loaded nor a file, or a call of
+    // SynthesiseGameClips, adds them.
+    static void BeginSynthesis();
 };
 
 }  // namespace game

@@ -706,6 +706,36 @@ bool GLRenderer::TakeCameraDepth(uint64_t ticket, float& linear01) {
     return true;
 }
 
+namespace {
+// The levels below 0 of an RGBA8 image, each texel the rounded mean of the 2x2 texels above
+// it (the last row or column of an odd size is dropped), uploaded to the bound texture.
+// Made here, not by glGenerateMipmap: software GL compiles a blit shader for that at first
+// use, which cost more than the filtering.
+void UploadMipChain(const uint8_t* top, int w, int h) {
+    std::vector<uint8_t> above(top, top + static_cast<size_t>(w) * h * 4), below;
+    for (int level = 1; w > 1 || h > 1; ++level) {
+        const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
+        below.resize(static_cast<size_t>(nw) * nh * 4);
+        for (int y = 0; y < nh; ++y) {
+            const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
+            for (int x = 0; x < nw; ++x) {
+                const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
+                const uint8_t* a = &above[(static_cast<size_t>(y0) * w + x0) * 4];
+                const uint8_t* b = &above[(static_cast<size_t>(y0) * w + x1) * 4];
+                const uint8_t* c = &above[(static_cast<size_t>(y1) * w + x0) * 4];
+                const uint8_t* d = &above[(static_cast<size_t>(y1) * w + x1) * 4];
+                uint8_t* out = &below[(static_cast<size_t>(y) * nw + x) * 4];
+                for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>((a[k] + b[k] + c[k] + d[k] + 2) / 4);
+            }
+        }
+        glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
+        above.swap(below);
+        w = nw;
+        h = nh;
+    }
+}
+}  // namespace
+
 GLuint GLRenderer::TextureFor(Texture* t) {
     if (!t) return whiteTex_;
     if (auto* rt = dynamic_cast<RenderTexture*>(t)) return TargetFor(rt)->color;
@@ -725,7 +755,8 @@ GLuint GLRenderer::TextureFor(Texture* t) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.empty() ? white : px.data());
     const bool point = t->filterMode == FilterMode::Point;
     const bool mips = !point && t->wrapMode == TextureWrapMode::Repeat && w > 1 && h > 1;
-    if (mips) glGenerateMipmap(GL_TEXTURE_2D);
+    if (mips && !px.empty()) UploadMipChain(px.data(), w, h);
+    else if (mips) glGenerateMipmap(GL_TEXTURE_2D);
     SetTexParams(point ? GL_NEAREST : (mips ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR), point ? GL_NEAREST : GL_LINEAR,
                  t->wrapMode == TextureWrapMode::Repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
     return g->tex;

@@ -3,6 +3,9 @@
 #include "engine/core/Log.h"
 #include "engine/serialize/Layers.h"
 #include "engine/serialize/Resources.h"
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 using namespace engine;
 using namespace sertest;
@@ -25,6 +28,55 @@ TEST_F(SerializeTest, AssetsLoadOnceByNameAndReferToEachOther) {
     EXPECT_EQ(AssetDatabase::Get().Load<TestData>("Made")->value, 42);
 
     EXPECT_EQ(AssetDatabase::Get().Load<TestData>("data/b/Twin")->value, 2);
+}
+
+TEST_F(SerializeTest, PendingAssetsAreAddedAtTheFirstLookupThatFindsNothing) {
+    auto& db = AssetDatabase::Get();
+    int runs = 0;
+    db.AddPending([&] {
+        ++runs;
+        auto made = std::make_unique<TestData>();
+        made->value = 5;
+        db.Add("Later", std::move(made));
+        EXPECT_FALSE(db.LoadAsset("StillMissing", nullptr));  // a lookup from the finisher itself
+    });
+    // Loaded assets and asset files do not wait for it.
+    EXPECT_EQ(db.Load<TestData>("Stats")->value, 7);
+    EXPECT_EQ(db.FindLoaded("Later"), nullptr);
+    EXPECT_EQ(runs, 0);
+
+    std::string error;
+    Asset* later = db.LoadAsset("Later", &error);
+    ASSERT_NE(later, nullptr) << error;
+    EXPECT_EQ(dynamic_cast<TestData*>(later)->value, 5);
+    EXPECT_FALSE(db.LoadAsset("Nope", &error));
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(SerializeTest, AFileAddedOrMovedAfterTheFirstLookupIsFoundByName) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("skyclimb-assets-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "a");
+    auto write = [](const fs::path& p, int value) {
+        std::ofstream(p) << "{ \"type\": \"TestData\", \"value\": " << value << " }";
+    };
+    auto& db = AssetDatabase::Get();
+    db.AddFolder(dir.string());
+    write(dir / "a" / "First.asset.json", 1);
+    EXPECT_EQ(db.FindFile("First", AssetDatabase::AssetExtension), (dir / "a" / "First.asset.json").string());
+
+    write(dir / "a" / "Second.asset.json", 2);  // after the folders were looked through
+    EXPECT_EQ(db.Load<TestData>("Second")->value, 2);
+
+    fs::create_directories(dir / "b");
+    fs::rename(dir / "a" / "First.asset.json", dir / "b" / "First.asset.json");
+    EXPECT_EQ(db.FindFile("First", AssetDatabase::AssetExtension), (dir / "b" / "First.asset.json").string());
+
+    std::string error;
+    EXPECT_EQ(db.FindFile("Third", AssetDatabase::AssetExtension, &error), "");
+    EXPECT_NE(error.find("no file Third.asset.json"), std::string::npos) << error;
+    fs::remove_all(dir);
 }
 
 TEST_F(SerializeTest, AssetErrorsAreLoggedWithTheReason) {
