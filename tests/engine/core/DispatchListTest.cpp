@@ -54,7 +54,7 @@ using Calls = std::vector<std::string>;
 TEST_F(DispatchListTest, EnableOrderIsKeptThroughDisableAndReEnable) {
     Hooked* a = Add("a");
     Hooked* b = Add("b");
-    Hooked* c = Add("c");
+    Add("c");
     Frame();
     EXPECT_EQ(FrameCalls(), (Calls{"a.frame", "b.frame", "c.frame"}));
     b->SetEnabled(false);

@@ -57,7 +57,9 @@ TEST_F(FlareSceneTest, ControllerAtlasesAndSourcesAreConsistent) {
             EXPECT_LE(info.rectInfo.x + info.rectInfo.width, 1.0f + 1e-6f);
             EXPECT_LE(info.rectInfo.y + info.rectInfo.height, 1.0f + 1e-6f);
         }
-        if (!cfg->lensDirtyImageName.empty()) EXPECT_GE(doc->IndexOf(cfg->lensDirtyImageName), 0) << cfg->name;
+        if (!cfg->lensDirtyImageName.empty()) {
+            EXPECT_GE(doc->IndexOf(cfg->lensDirtyImageName), 0) << cfg->name;
+        }
     }
     EXPECT_EQ(ids, (std::set<int>{0, 1}));
 
