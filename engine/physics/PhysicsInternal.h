@@ -56,6 +56,8 @@ struct ColliderData {
     uint64_t seenVersion = 0;
     uint32_t seenLayerVersion = 0;
     Vector3 seenScale{1.0f};
+    // The body set and hierarchy its body was last looked up against (see BodyMoved).
+    uint64_t bodyCheckBodies = ~0ull, bodyCheckHierarchy = ~0ull;
     int pairCount = 0;
     size_t index = 0;  // in the world's list
     StaticArea* area = nullptr;  // merged into this area's shape (childIndex is its child)
@@ -131,6 +133,7 @@ struct PhysicsWorld::Impl {
     void ReaddObject(ColliderData* d);
     void MarkMoved(PhysicsHandle& h, bool afterStep) { h.movedStep = afterStep ? currentStep + 1 : currentStep; }
     RigidbodyData* FindBody(Collider* c) const;
+    bool BodyMoved(ColliderData* d);
     btTransform ColliderPose(Collider* c, const Vector3& scale) const;
     btTransform BodyPose(const Rigidbody* rb) const;  // transform pose (no scale)
     void UpdateHandleLayers(RigidbodyData* b);
@@ -151,6 +154,7 @@ struct PhysicsWorld::Impl {
     std::vector<std::unique_ptr<ColliderData>> colliders;
     std::vector<std::unique_ptr<RigidbodyData>> bodies;
     bool anyPending = false;
+    uint64_t bodiesVersion = 0;  // bumped as a body joins or leaves the world
     int areasAdded = 0;  // areas added since the broadphase was last rebuilt whole
     int stepsSinceAreas = 0;
     static constexpr int kAreaBatch = 32;

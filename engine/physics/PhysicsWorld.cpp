@@ -178,6 +178,16 @@ RigidbodyData* PhysicsWorld::Impl::FindBody(Collider* c) const {
     return nullptr;
 }
 
+// Whether a collider now belongs to another body than the one it was built with. The walk
+// up the hierarchy is only made again after a body came or went or a parent changed.
+bool PhysicsWorld::Impl::BodyMoved(ColliderData* d) {
+    const uint64_t hierarchy = GameObject::HierarchyEpoch();
+    if (d->bodyCheckBodies == bodiesVersion && d->bodyCheckHierarchy == hierarchy) return false;
+    d->bodyCheckBodies = bodiesVersion;
+    d->bodyCheckHierarchy = hierarchy;
+    return FindBody(d->collider) != d->body;
+}
+
 btTransform PhysicsWorld::Impl::BodyPose(const Rigidbody* rb) const {
     return ToBt(rb->transform->Position(), rb->transform->Rotation());
 }
@@ -354,6 +364,7 @@ void PhysicsWorld::Impl::AddBody(Rigidbody* rb) {
     b->rb = rb;
     b->index = bodies.size();
     rb->data = b.get();
+    ++bodiesVersion;
     RigidbodyData* raw = b.get();
     bodies.push_back(std::move(b));
     anyPending = true;
@@ -381,6 +392,7 @@ void PhysicsWorld::Impl::RemoveBody(Rigidbody* rb) {
     rb->pendingAngularVelocity = b->body ? FromBt(b->body->getAngularVelocity()) : rb->pendingAngularVelocity;
     const size_t i = b->index;
     rb->data = nullptr;
+    ++bodiesVersion;
     if (i != bodies.size() - 1) {
         bodies[i] = std::move(bodies.back());
         bodies[i]->index = i;
@@ -676,7 +688,7 @@ void PhysicsWorld::Impl::PollCollider(ColliderData* d) {
     if (v == d->seenVersion) return;
     d->seenVersion = v;
     const Vector3 scale = c->transform->LossyScale();
-    if (scale != d->seenScale || FindBody(c) != d->body) {
+    if (scale != d->seenScale || BodyMoved(d)) {
         d->noMerge = d->noMerge || d->area != nullptr;
         d->pending = true;
         anyPending = true;

@@ -326,6 +326,25 @@ TEST_F(RigidbodyTest, ChildCollidersMakeOneBodyAndFallbackToStaticWhenItGoes) {
     EXPECT_TRUE(Physics::Raycast(Vector3(0, 20, 0), Vector3(0, -1, 0), 20));
 }
 
+TEST_F(RigidbodyTest, AColliderMovedUnderABodyJoinsItAndLeavesWhenMovedOut) {
+    Rigidbody* rb = FreeBox("Crate", Vector3(0, 30, 0));
+    GameObject* loose = At("Handle", Vector3(5, 30, 0));
+    auto* handle = loose->AddComponent<BoxCollider>();
+    Step(2);
+    EXPECT_EQ(handle->AttachedRigidbody(), nullptr);
+    loose->transform->SetParent(rb->transform, true);
+    Step(2);
+    ASSERT_EQ(rb->AttachedColliders().size(), 2u) << "built static, then moved under the body";
+    Step(20);
+    EXPECT_LT(loose->transform->Position().y, 29.9f) << "falls with the crate";
+    loose->transform->SetParent(nullptr, true);
+    Step(2);
+    EXPECT_EQ(rb->AttachedColliders().size(), 1u);
+    const float y = loose->transform->Position().y;
+    Step(10);
+    EXPECT_EQ(loose->transform->Position().y, y) << "static again";
+}
+
 TEST_F(RigidbodyTest, DragSlowsTheBody) {
     Rigidbody* rb = FreeBox("Dragged", Vector3(0, 50, 0));
     rb->SetUseGravity(false);

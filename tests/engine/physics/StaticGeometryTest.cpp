@@ -79,7 +79,8 @@ TEST_F(StaticGeometryTest, AStepLooksOnlyAtWhatChanged) {
     EXPECT_NEAR(hit.point.y, 5.0f, 1e-3f) << "hit where it is now";
     EXPECT_EQ(hit.collider.Get(), row[3]);
     for (int i = 0; i < 10; ++i) {
-        if (i != 3) EXPECT_EQ(Down(i * 3.0f), row[i]) << i;
+        if (i == 3) continue;
+        EXPECT_EQ(Down(i * 3.0f), row[i]) << i;
     }
     Step();
     EXPECT_EQ(World()->CollidersPolledLastStep(), 0);
