@@ -48,6 +48,39 @@ TEST_F(TargetMemoryTest, FrameDepthFollowsWhetherACameraDrawsStraightIntoTheFram
     EXPECT_TRUE(Near(Pixel(fw / 2 + 35, fh / 2), Red)) << Pixel(fw / 2 + 35, fh / 2);
 }
 
+// An effect on a camera that is off for now: not run, and the camera draws straight into the frame.
+class SwitchableTint final : public Behaviour, public RenderImageHook {
+public:
+    const char* TypeName() const override { return "SwitchableTint"; }
+    bool on = false;
+    int calls = 0;
+    void OnRenderImage(RenderTexture* src, RenderTexture* dst) override {
+        ++calls;
+        Material m("Hidden/BlitCopy");
+        m.SetColor(Color(0, 1, 0, 1));
+        Graphics::Blit(src, dst, &m);
+    }
+    bool ChangesImage() const override { return on; }
+};
+
+TEST_F(TargetMemoryTest, AnEffectThatIsOffNeedsNoImageOfTheCamera) {
+    Camera* cam = MakeCamera();
+    MakeMeshObject(Quad(), MakeMaterial(Color(1, 1, 0, 1)), {0, 0, 5}, {50, 50, 1});
+    auto* tint = cam->gameObject->AddComponent<SwitchableTint>();
+    DrawIdle(130);
+    Draw();
+    EXPECT_EQ(tint->calls, 0);
+    EXPECT_TRUE(Gl().FrameHasDepth()) << "drawn straight into the frame";
+    EXPECT_TRUE(Near(Center(), Color(1, 1, 0, 1))) << Center();
+
+    tint->on = true;
+    DrawIdle(130);
+    Draw();
+    EXPECT_EQ(tint->calls, 131);
+    EXPECT_FALSE(Gl().FrameHasDepth());
+    EXPECT_TRUE(Near(Center(), Green)) << Center();
+}
+
 TEST_F(TargetMemoryTest, DecodedOnDemandUiTexturesLeaveTheirPixelsToTheGpu) {
     MakeCamera()->backgroundColor = Blue;
     int decodes = 0;
