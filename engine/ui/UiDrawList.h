@@ -25,15 +25,22 @@
 
 namespace engine::ui {
 
+// Rgba8: 4 bytes a pixel. Alpha8: 1 byte a pixel, the alpha of a white pixel (glyph
+// coverage: a quarter of the memory, on the CPU and in GL, for the same look).
+enum class UiTextureFormat { Rgba8, Alpha8 };
+
 struct UiTexture {
     UiTexture() : id(NextId()) {}
-    UiTexture(int w, int h)  // filled with transparent black
-        : width(w), height(h), rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0), id(NextId()) {}
+    UiTexture(int w, int h, UiTextureFormat f = UiTextureFormat::Rgba8)  // filled with transparent black
+        : width(w), height(h), format(f), rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * PixelBytes(f), 0), id(NextId()) {}
     UiTexture(const UiTexture&) = delete;
     UiTexture& operator=(const UiTexture&) = delete;
 
     int width = 0, height = 0;
-    // width * height * 4 bytes, top row first. Empty while a texture decoded on demand (an
+    UiTextureFormat format = UiTextureFormat::Rgba8;
+    static constexpr size_t PixelBytes(UiTextureFormat f) { return f == UiTextureFormat::Alpha8 ? 1 : 4; }
+    size_t BytesPerPixel() const { return PixelBytes(format); }
+    // width * height * BytesPerPixel() bytes, top row first. Empty while a texture decoded on demand (an
     // image file's) is not decoded: read it through Pixels().
     mutable std::vector<uint8_t> rgba;
     uint64_t id;            // unique, never reused
@@ -49,7 +56,7 @@ struct UiTexture {
     const std::vector<uint8_t>& Pixels() const {
         if (rgba.empty() && decode && !decodeFailed_) {
             rgba = decode();
-            if (rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4) {
+            if (rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * BytesPerPixel()) {
                 std::vector<uint8_t>().swap(rgba);
                 decodeFailed_ = true;
             }
