@@ -25,9 +25,9 @@
 
 namespace engine::ui {
 
-// Rgba8: 4 bytes a pixel. Alpha8: 1 byte a pixel, the alpha of a white pixel (glyph
-// coverage: a quarter of the memory, on the CPU and in GL, for the same look).
-enum class UiTextureFormat { Rgba8, Alpha8 };
+// Rgba8: 4 bytes a pixel. LuminanceAlpha8: 2 bytes a pixel, grey level then alpha, read as
+// (l, l, l, a) (glyphs: half the memory, on the CPU and in GL, for the same look).
+enum class UiTextureFormat { Rgba8, LuminanceAlpha8 };
 
 struct UiTexture {
     UiTexture() : id(NextId()) {}
@@ -38,7 +38,7 @@ struct UiTexture {
 
     int width = 0, height = 0;
     UiTextureFormat format = UiTextureFormat::Rgba8;
-    static constexpr size_t PixelBytes(UiTextureFormat f) { return f == UiTextureFormat::Alpha8 ? 1 : 4; }
+    static constexpr size_t PixelBytes(UiTextureFormat f) { return f == UiTextureFormat::LuminanceAlpha8 ? 2 : 4; }
     size_t BytesPerPixel() const { return PixelBytes(format); }
     // width * height * BytesPerPixel() bytes, top row first. Empty while a texture decoded on demand (an
     // image file's) is not decoded: read it through Pixels().

@@ -771,22 +771,22 @@ GLuint GLRenderer::UiTextureFor(const void* p) {
         return it->second.tex;
     }
     const auto& px = t->Pixels();  // an image file's texture is decoded here, at its first draw
-    const bool alpha = t->format == ui::UiTextureFormat::Alpha8;
+    const bool greyAlpha = t->format == ui::UiTextureFormat::LuminanceAlpha8;
     if (px.size() < static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * t->BytesPerPixel()) return whiteTex_;
     UiTex& e = uiTextures_[t->id];
     e.lastUsed = frameCounter_;
     if (!e.tex) glGenTextures(1, &e.tex);
     glBindTexture(GL_TEXTURE_2D, e.tex);
     // Rows go up as they are: uv (0,0) is the first byte, which is what the UI asks for.
-    if (alpha) {
-        // One channel, read as white with that alpha.
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t->width, t->height, 0, GL_RED, GL_UNSIGNED_BYTE, px.data());
+    if (greyAlpha) {
+        // Two channels, read as (grey, grey, grey, alpha).
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, t->width, t->height, 0, GL_RG, GL_UNSIGNED_BYTE, px.data());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_GREEN);
     } else {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     }

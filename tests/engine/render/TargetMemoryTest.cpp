@@ -1,6 +1,6 @@
 // What the GL side holds: the frame's depth image only while something draws depth-tested
 // into the frame, UI textures that decode on demand keep no CPU copy once uploaded, and
-// coverage-only UI textures draw as white at their alpha.
+// grey-and-alpha UI textures draw as that grey at that alpha.
 #include "GLFixture.h"
 #include "engine/render/Graphics.h"
 #include "engine/ui/UiDrawList.h"
@@ -95,10 +95,10 @@ TEST_F(TargetMemoryTest, DecodedOnDemandUiTexturesLeaveTheirPixelsToTheGpu) {
         for (int i = 0; i < 16; ++i) px.insert(px.end(), {255, 0, 0, 255});
         return px;
     };
-    // Pixels of its own, coverage only (a font atlas): kept, and drawn as white at that alpha.
-    ui::UiTexture plain(4, 4, ui::UiTextureFormat::Alpha8);
-    std::fill(plain.rgba.begin(), plain.rgba.end(), uint8_t{128});
-    const Color halfWhite(0.5f, 0.5f, 1.0f, 1.0f);  // over the blue background
+    // Pixels of its own, grey and alpha (a font atlas): kept, and drawn as (grey, grey, grey, alpha).
+    ui::UiTexture plain(4, 4, ui::UiTextureFormat::LuminanceAlpha8);
+    for (size_t i = 0; i < plain.rgba.size(); i += 2) plain.rgba[i] = 255, plain.rgba[i + 1] = 128;
+    const Color halfWhite(0.5f, 0.5f, 1.0f, 1.0f);  // white at half alpha over the blue background
 
     ui::UiDrawList list;
     list.screenWidth = 160;
@@ -124,7 +124,7 @@ TEST_F(TargetMemoryTest, DecodedOnDemandUiTexturesLeaveTheirPixelsToTheGpu) {
     Draw();
     EXPECT_EQ(decodes, 1);
     EXPECT_TRUE(sheet.rgba.empty()) << "the GPU holds the only copy";
-    EXPECT_EQ(plain.rgba.size(), 16u);
+    EXPECT_EQ(plain.rgba.size(), 32u);
     EXPECT_TRUE(Near(Pixel(fw / 4, fh / 2), Red)) << Pixel(fw / 4, fh / 2);
     EXPECT_TRUE(Near(Pixel(fw * 3 / 4, fh / 2), halfWhite, 0.03f)) << Pixel(fw * 3 / 4, fh / 2);
     Draw();
