@@ -42,8 +42,16 @@ std::unique_ptr<AudioClip> AudioClip::Create(const std::string& name, std::vecto
     clip->channels_ = channels;
     clip->sampleRate_ = sampleRate;
     clip->frames_ = static_cast<int64_t>(samples.size() / static_cast<size_t>(channels));
-    clip->samples_ = std::move(samples);
+    clip->pcm_.resize(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        clip->pcm_[i] = static_cast<int16_t>(std::lround(samples[i] * PcmScale));
     return clip;
+}
+
+std::vector<float> AudioClip::Samples() const {
+    std::vector<float> out(pcm_.size());
+    for (size_t i = 0; i < pcm_.size(); ++i) out[i] = pcm_[i] * (1.0f / PcmScale);
+    return out;
 }
 
 std::unique_ptr<AudioClip> AudioClip::LoadWav(const std::string& path) {

@@ -38,7 +38,9 @@ bool Mixer::MixVoice(Voice& v, const VoiceParams& p, float* out, int frames) {
     const float pan = std::clamp(p.pan, -1.0f, 1.0f);
     const float gl = p.gain * std::min(1.0f, 1.0f - pan);
     const float gr = p.gain * std::min(1.0f, 1.0f + pan);
-    const float* s = clip->Samples().data();
+    // Stored samples are scaled back to ±1 together with the gain.
+    const float sl = gl * (1.0f / AudioClip::PcmScale), sr = gr * (1.0f / AudioClip::PcmScale);
+    const int16_t* s = clip->Pcm().data();
     const int ch = clip->Channels();
     const int rc = ch - 1;  // right channel of the clip (mono: the same sample)
 
@@ -61,11 +63,11 @@ bool Mixer::MixVoice(Voice& v, const VoiceParams& p, float* out, int frames) {
         int64_t ip = static_cast<int64_t>(pos);
         while (i < frames) {
             const int64_t n = std::min<int64_t>(frames - i, length - ip);
-            const float* src = s + ip * ch;
+            const int16_t* src = s + ip * ch;
             float* dst = out + static_cast<ptrdiff_t>(i) * 2;
             for (int64_t k = 0; k < n; ++k) {
-                dst[2 * k] += src[k * ch] * gl;
-                dst[2 * k + 1] += src[k * ch + rc] * gr;
+                dst[2 * k] += static_cast<float>(src[k * ch]) * sl;
+                dst[2 * k + 1] += static_cast<float>(src[k * ch + rc]) * sr;
             }
             i += static_cast<int>(n);
             ip += n;
@@ -94,8 +96,8 @@ bool Mixer::MixVoice(Voice& v, const VoiceParams& p, float* out, int frames) {
             r1 = s[b * ch + rc];
         }
         const float l0 = s[a * ch], r0 = s[a * ch + rc];
-        out[2 * i] += (l0 + (l1 - l0) * frac) * gl;
-        out[2 * i + 1] += (r0 + (r1 - r0) * frac) * gr;
+        out[2 * i] += (l0 + (l1 - l0) * frac) * sl;
+        out[2 * i + 1] += (r0 + (r1 - r0) * frac) * sr;
         pos += step;
     }
     if (pos >= lengthD) {

@@ -177,7 +177,7 @@ std::vector<Camera::ImageCallback> Camera::CollectImageHooks() const {
         for (const auto& c : gameObject->Components()) {
             auto* hook = dynamic_cast<RenderImageHook*>(c.get());
             auto* b = dynamic_cast<Behaviour*>(c.get());
-            if (!hook || (b && !b->IsActiveAndEnabled())) continue;
+            if (!hook || (b && !b->IsActiveAndEnabled()) || !hook->ChangesImage()) continue;
             Ref<Component> ref(c.get());
             out.push_back([ref, hook](RenderTexture* s, RenderTexture* d) {
                 if (ref) hook->OnRenderImage(s, d);

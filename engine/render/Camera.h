@@ -42,6 +42,10 @@ class RenderImageHook {
 public:
     virtual ~RenderImageHook() = default;
     virtual void OnRenderImage(RenderTexture* source, RenderTexture* destination) = 0;
+    // False while the hook would hand its image on unchanged (an effect that is off): it is
+    // left out, and a camera without other hooks draws straight into its output, with no
+    // full-size image of its own.
+    virtual bool ChangesImage() const { return true; }
 };
 
 class Camera final : public Behaviour {

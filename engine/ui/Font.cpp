@@ -22,7 +22,8 @@ constexpr int kFirstSize = 512, kMaxSize = 4096;
 
 // Shelf packer over the shared atlas texture.
 struct GlyphAtlas {
-    std::shared_ptr<UiTexture> texture = std::make_shared<UiTexture>(kFirstSize, kFirstSize);
+    // Grey and coverage (white glyphs on transparent black): two bytes a pixel.
+    std::shared_ptr<UiTexture> texture = std::make_shared<UiTexture>(kFirstSize, kFirstSize, UiTextureFormat::LuminanceAlpha8);
     int shelfX = 0, shelfY = 0, shelfH = 0;
     uint64_t generation = 1;
 
@@ -48,9 +49,9 @@ struct GlyphAtlas {
     }
     void Grow() {
         int old = texture->width, size = old * 2;
-        std::vector<uint8_t> px(static_cast<size_t>(size) * size * 4, 0);
+        std::vector<uint8_t> px(static_cast<size_t>(size) * size * 2, 0);
         for (int y = 0; y < old; ++y)
-            std::copy_n(&texture->rgba[static_cast<size_t>(y) * old * 4], old * 4, &px[static_cast<size_t>(y) * size * 4]);
+            std::copy_n(&texture->rgba[static_cast<size_t>(y) * old * 2], old * 2, &px[static_cast<size_t>(y) * size * 2]);
         texture->rgba.swap(px);
         texture->width = texture->height = size;
         texture->MarkChanged();
@@ -175,9 +176,9 @@ const Glyph& Font::GetGlyph(uint32_t cp, int px) {
         stbtt_MakeCodepointBitmap(&face.info, cov.data(), w, h, w, scale, scale, static_cast<int>(cp));
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                uint8_t* p = &t.rgba[(static_cast<size_t>(ay + kPad + y) * t.width + ax + kPad + x) * 4];
-                p[0] = p[1] = p[2] = 255;
-                p[3] = cov[static_cast<size_t>(y) * w + x];
+                uint8_t* p = &t.rgba[(static_cast<size_t>(ay + kPad + y) * t.width + ax + kPad + x) * 2];
+                p[0] = 255;
+                p[1] = cov[static_cast<size_t>(y) * w + x];
             }
         t.MarkChanged();
         g.atlasRect = {static_cast<float>(ax + kPad), static_cast<float>(ay + kPad), static_cast<float>(w),

@@ -94,15 +94,26 @@ void SpriteLibrary::Clear() {
 }
 
 std::shared_ptr<Sprite> SpriteLibrary::LoadFile(const std::string& path, const std::string& name) {
+    // Only the header is read here; the pixels are decoded when the texture is first drawn.
     int w = 0, h = 0, n = 0;
-    unsigned char* data = stbi_load(path.c_str(), &w, &h, &n, 4);
-    if (!data) {
+    if (!stbi_info(path.c_str(), &w, &h, &n) || w <= 0 || h <= 0) {
         Log::Error("{}: cannot read the image ({})", path, stbi_failure_reason() ? stbi_failure_reason() : "unknown");
         return nullptr;
     }
-    auto tex = std::make_shared<UiTexture>(w, h);
-    std::copy(data, data + static_cast<size_t>(w) * h * 4, tex->rgba.begin());
-    stbi_image_free(data);
+    auto tex = std::make_shared<UiTexture>();
+    tex->width = w;
+    tex->height = h;
+    tex->decode = [path, w, h]() {
+        std::vector<uint8_t> px;
+        int dw = 0, dh = 0, dn = 0;
+        unsigned char* data = stbi_load(path.c_str(), &dw, &dh, &dn, 4);
+        if (data && dw == w && dh == h) px.assign(data, data + static_cast<size_t>(w) * h * 4);
+        else
+            Log::Error("{}: cannot decode the image ({})", path,
+                       !data ? (stbi_failure_reason() ? stbi_failure_reason() : "unknown") : "its size changed");
+        stbi_image_free(data);
+        return px;
+    };
     return Create(name, tex);
 }
 

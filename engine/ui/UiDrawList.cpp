@@ -3,14 +3,6 @@
 
 namespace engine::ui {
 
-namespace {
-std::atomic<uint64_t> g_nextTextureId{1};
-}
-
-UiTexture::UiTexture() : id(g_nextTextureId++) {}
-UiTexture::UiTexture(int w, int h)
-    : width(w), height(h), rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0), id(g_nextTextureId++) {}
-
 void UiDrawList::Clear() {
     vertices.clear();
     indices.clear();

@@ -16,24 +16,66 @@
 // grows whenever the pixels change: cache the uploaded texture by id and re-upload
 // when the version differs. A command with no texture samples opaque white.
 #include "engine/core/Math.h"
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace engine::ui {
 
+// Rgba8: 4 bytes a pixel. LuminanceAlpha8: 2 bytes a pixel, grey level then alpha, read as
+// (l, l, l, a) (glyphs: half the memory, on the CPU and in GL, for the same look).
+enum class UiTextureFormat { Rgba8, LuminanceAlpha8 };
+
 struct UiTexture {
-    UiTexture();
-    UiTexture(int w, int h);  // filled with transparent black
+    UiTexture() : id(NextId()) {}
+    UiTexture(int w, int h, UiTextureFormat f = UiTextureFormat::Rgba8)  // filled with transparent black
+        : width(w), height(h), format(f), rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * PixelBytes(f), 0), id(NextId()) {}
     UiTexture(const UiTexture&) = delete;
     UiTexture& operator=(const UiTexture&) = delete;
 
     int width = 0, height = 0;
-    std::vector<uint8_t> rgba;  // width * height * 4 bytes, top row first
-    uint64_t id;                // unique, never reused
-    uint64_t version = 1;       // bump after editing rgba
+    UiTextureFormat format = UiTextureFormat::Rgba8;
+    static constexpr size_t PixelBytes(UiTextureFormat f) { return f == UiTextureFormat::LuminanceAlpha8 ? 2 : 4; }
+    size_t BytesPerPixel() const { return PixelBytes(format); }
+    // width * height * BytesPerPixel() bytes, top row first. Empty while a texture decoded on demand (an
+    // image file's) is not decoded: read it through Pixels().
+    mutable std::vector<uint8_t> rgba;
+    uint64_t id;            // unique, never reused
+    uint64_t version = 1;   // bump after editing rgba
+    // When set, makes the pixels (an image file's texture): called when they are first asked
+    // for, and again after ReleasePixels, so sheets nobody draws cost no memory and the GPU
+    // copy is the only one. Answers width * height * 4 bytes, or nothing when it cannot.
+    std::function<std::vector<uint8_t>()> decode;
 
     void MarkChanged() { ++version; }
+    // The pixels, decoding them first when they are not held. Empty when decoding failed
+    // (it is not tried again).
+    const std::vector<uint8_t>& Pixels() const {
+        if (rgba.empty() && decode && !decodeFailed_) {
+            rgba = decode();
+            if (rgba.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * BytesPerPixel()) {
+                std::vector<uint8_t>().swap(rgba);
+                decodeFailed_ = true;
+            }
+        }
+        return rgba;
+    }
+    // Drops the CPU copy of pixels that can be decoded again; other textures keep theirs.
+    void ReleasePixels() const {
+        if (decode) std::vector<uint8_t>().swap(rgba);
+    }
+
+private:
+    // Inline (one counter for the whole process) so that code without the UI module, the
+    // GL backend's tests, can make textures too.
+    static uint64_t NextId() {
+        static std::atomic<uint64_t> next{1};
+        return next++;
+    }
+    mutable bool decodeFailed_ = false;
 };
 
 // Axis-aligned rectangle; x, y is the bottom-left corner.

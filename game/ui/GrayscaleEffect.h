@@ -20,6 +20,8 @@ public:
 
     void VisitFields(engine::FieldVisitor& v) override;
     void OnRenderImage(engine::RenderTexture* source, engine::RenderTexture* destination) override;
+    // Off, it would copy the image unchanged: the camera then needs no image of its own.
+    bool ChangesImage() const override { return isEnabled; }
 
     void EnableGrayscale(bool on) { isEnabled = on; }
 };

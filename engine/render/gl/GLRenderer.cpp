@@ -400,6 +400,7 @@ GLRenderer::Target* GLRenderer::TargetFor(RenderTexture* rt) {
 }
 
 void GLRenderer::BindTarget(Target* t, const RectInt* viewport) {
+    boundTarget_ = t;
     glBindFramebuffer(GL_FRAMEBUFFER, t->fbo);
     if (viewport) {
         glViewport(viewport->x, viewport->y, viewport->width, viewport->height);
@@ -764,18 +765,34 @@ GLuint GLRenderer::TextureFor(Texture* t) {
 
 GLuint GLRenderer::UiTextureFor(const void* p) {
     const auto* t = static_cast<const ui::UiTexture*>(p);
-    if (!t || t->width <= 0 || t->height <= 0 ||
-        t->rgba.size() < static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4)
-        return whiteTex_;
+    if (!t || t->width <= 0 || t->height <= 0) return whiteTex_;
+    if (auto it = uiTextures_.find(t->id); it != uiTextures_.end() && it->second.tex && it->second.version == t->version) {
+        it->second.lastUsed = frameCounter_;
+        return it->second.tex;
+    }
+    const auto& px = t->Pixels();  // an image file's texture is decoded here, at its first draw
+    const bool greyAlpha = t->format == ui::UiTextureFormat::LuminanceAlpha8;
+    if (px.size() < static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * t->BytesPerPixel()) return whiteTex_;
     UiTex& e = uiTextures_[t->id];
     e.lastUsed = frameCounter_;
-    if (e.tex && e.version == t->version) return e.tex;
     if (!e.tex) glGenTextures(1, &e.tex);
     glBindTexture(GL_TEXTURE_2D, e.tex);
     // Rows go up as they are: uv (0,0) is the first byte, which is what the UI asks for.
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t->rgba.data());
+    if (greyAlpha) {
+        // Two channels, read as (grey, grey, grey, alpha).
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 2);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, t->width, t->height, 0, GL_RG, GL_UNSIGNED_BYTE, px.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_RED);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_GREEN);
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t->width, t->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    }
     SetTexParams(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
     e.version = t->version;
+    t->ReleasePixels();  // GL holds them now; a file's pixels can be decoded again if GL lets go
     return e.tex;
 }
 
@@ -920,22 +937,45 @@ void GLRenderer::BeginFrame(int width, int height) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         SetTexParams(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame_->color, 0);
-        glGenTextures(1, &frame_->depth);
-        glBindTexture(GL_TEXTURE_2D, frame_->depth);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, width, height, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
-        SetTexParams(GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, frame_->depth, 0);
         frameW_ = width;
         frameH_ = height;
     }
     BindTarget(frame_.get(), nullptr);
+    if (frame_->depth && frameCounter_ - frameDepthUsed_ > 120) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+        glDeleteTextures(1, &frame_->depth);
+        frame_->depth = 0;
+    }
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT | (frame_->depth ? GL_DEPTH_BUFFER_BIT : 0));
     glFrontFace(GL_CW);  // our triangles are clockwise seen from the front
     boundProgram_ = nullptr;
     boundMaterial_ = nullptr;
+}
+
+bool GLRenderer::FrameHasDepth() const { return frame_ && frame_->depth != 0; }
+
+void GLRenderer::NeedFrameDepth() {
+    frameDepthUsed_ = frameCounter_;
+    if (frame_->depth || !frame_->fbo) return;
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glGenTextures(1, &frame_->depth);
+    glBindTexture(GL_TEXTURE_2D, frame_->depth);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, frameW_, frameH_, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    SetTexParams(GL_NEAREST, GL_NEAREST, GL_CLAMP_TO_EDGE);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame_->fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, frame_->depth, 0);
+    // Cleared as the frame's start would have: nothing drew depth into the frame before now.
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
 }
 
 void GLRenderer::RenderCameras(RenderSystem& scene) {
@@ -964,6 +1004,7 @@ void GLRenderer::RenderCamera(RenderSystem& scene, Camera& cam) {
         draw = TargetFor(srcRt);
         drawVp = {0, 0, vp.width, vp.height};
     }
+    if (draw == frame_.get()) NeedFrameDepth();
     BindTarget(draw, &drawVp);
     cameraDepth_ = draw;
     cameraDepthRt_.Reset(needImage ? srcRt : targetRt);
@@ -1213,6 +1254,14 @@ void GLRenderer::DrawParticles(RenderSystem& scene, Camera& cam) {
 }
 
 void GLRenderer::DrawLists(const std::vector<DrawItem>& items) {
+    if (boundTarget_ == frame_.get())
+        for (const DrawItem& it : items) {
+            const ShaderDesc d = Shaders::Find(it.material->shader);
+            if (d.depthTest || d.depthWrite) {
+                NeedFrameDepth();
+                break;
+            }
+        }
     // Command lists keep their order; each draw honours its own material's state.
     for (const DrawItem& it : items) {
         std::vector<DrawItem> one{it};

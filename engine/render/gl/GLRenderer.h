@@ -53,6 +53,8 @@ public:
     bool ReadFrame(std::vector<uint8_t>& rgbaTopRowFirst, int& width, int& height) override;
 
     const RenderStats& Stats() const override { return stats_; }
+    // Whether the frame holds a depth image now (only while something draws depth-tested into it).
+    bool FrameHasDepth() const;
 
     // How the streams of dynamic meshes reach the GPU each frame: orphaning (the buffer
     // is invalidated and written through a mapping) or persistent mapping (the buffers
@@ -114,6 +116,12 @@ private:
     std::unordered_map<uint64_t, UiTex> uiTextures_;
 
     std::unique_ptr<Target> frame_;  // the frame being drawn
+    // The frame's depth image exists only while something draws depth-tested into the frame
+    // itself (a camera without an image of its own, command lists that test depth); a camera
+    // that draws into its own image does not need it, and it is dropped after a while unused.
+    uint64_t frameDepthUsed_ = 0;  // frame counter when it was last needed
+    Target* boundTarget_ = nullptr;
+    void NeedFrameDepth();
     int frameW_ = 0, frameH_ = 0;
     int64_t frameCounter_ = 0;
 

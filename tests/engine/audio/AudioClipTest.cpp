@@ -12,6 +12,8 @@ using namespace engine;
 
 namespace {
 
+constexpr float kPcmStep = 1.0f / 32767;  // clips hold 16-bit samples
+
 TEST(AudioClip, CreateDescribesItsSamples) {
     auto mono = AudioClip::Create("beep", std::vector<float>(24000, 0.5f));
     ASSERT_TRUE(mono);
@@ -24,8 +26,8 @@ TEST(AudioClip, CreateDescribesItsSamples) {
     ASSERT_TRUE(stereo);
     EXPECT_EQ(stereo->Frames(), 2);
     EXPECT_FLOAT_EQ(stereo->Length(), 2.0f / 8000);
-    EXPECT_FLOAT_EQ(stereo->At(1, 0), 0.3f);
-    EXPECT_FLOAT_EQ(stereo->At(1, 1), 0.4f);
+    EXPECT_NEAR(stereo->At(1, 0), 0.3f, kPcmStep);
+    EXPECT_NEAR(stereo->At(1, 1), 0.4f, kPcmStep);
 }
 
 TEST(AudioClip, BadInputIsRefusedOrRepairedWithAReason) {
@@ -48,9 +50,38 @@ TEST(AudioClip, BadInputIsRefusedOrRepairedWithAReason) {
     LogCapture log;
     auto clip = AudioClip::Create("odd", {NAN, 2.0f, -INFINITY, -3.0f, 0.5f});
     ASSERT_TRUE(clip);
-    EXPECT_EQ(clip->Samples(), (std::vector<float>{0.0f, 1.0f, 0.0f, -1.0f, 0.5f}));
+    const std::vector<float> want{0.0f, 1.0f, 0.0f, -1.0f, 0.5f}, got = clip->Samples();
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], kPcmStep) << i;
+    EXPECT_EQ(got[1], 1.0f);  // full scale stays full scale
+    EXPECT_EQ(got[3], -1.0f);
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "Audio clip 'odd': 2 non-finite samples replaced by silence"));
     EXPECT_TRUE(log.Contains(LogLevel::Warning, "Audio clip 'odd': 2 samples beyond full scale clamped"));
+}
+
+// Samples stored and read back (by At and by Samples) are within one 16-bit step of the
+// floats they were made from, across the range and its ends, in both channels.
+TEST(AudioClip, StoredSamplesReadBackWithinOneStep) {
+    std::vector<float> src;
+    for (float s : {0.0f, 1.0f, -1.0f, 0.99999f, -0.99999f, 0.5f, -0.5f, 1e-6f, -1e-6f, 0.5f / 32767, 1.5f / 32767})
+        src.push_back(s);
+    for (int i = 0; i < 4000; ++i) src.push_back(std::sin(0.0137f * i) * (0.2f + 0.8f * (i % 7) / 6.0f));
+    if (src.size() % 2) src.push_back(0.25f);
+    for (int channels : {1, 2}) {
+        SCOPED_TRACE(channels);
+        auto clip = AudioClip::Create("grid", src, channels);
+        ASSERT_TRUE(clip);
+        ASSERT_EQ(clip->Frames() * channels, static_cast<int64_t>(src.size()));
+        const std::vector<float> back = clip->Samples();
+        ASSERT_EQ(back.size(), src.size());
+        float worst = 0;
+        for (size_t i = 0; i < src.size(); ++i) {
+            worst = std::max(worst, std::fabs(back[i] - src[i]));
+            ASSERT_EQ(back[i], clip->At(static_cast<int64_t>(i) / channels, static_cast<int>(i) % channels)) << i;
+        }
+        EXPECT_LE(worst, kPcmStep);
+        EXPECT_GT(worst, 0.0f);  // the floats were not on the grid: this is a real rounding
+    }
 }
 
 // Writes a 16-bit PCM WAV file.

@@ -136,7 +136,7 @@ TEST_F(AudioTest, GlobalPauseHoldsEverySourceAndKeepsThemPlaying) {
     EXPECT_EQ(audiotest::PeakOf(MixFrame()), 0.0f);
 
     AudioListener::SetPaused(false);
-    EXPECT_NEAR(audiotest::PeakOf(MixFrame()), 0.4f, 1e-5);
+    EXPECT_NEAR(audiotest::PeakOf(MixFrame()), 0.4f, 1e-5 + 2 * audiotest::kPcmStep);  // two voices
     Run(1.5f - 1.0f / 60);
     EXPECT_FALSE(a->IsPlaying());
     EXPECT_TRUE(b->IsPlaying());  // started 0.5 s later
@@ -153,13 +153,13 @@ TEST_F(AudioTest, OneShotsOverlapEachOtherAndTheClip) {
     EXPECT_EQ(s->PlayingOneShots(), 2);
     std::vector<float> mix = MixFrame();
     ASSERT_FALSE(mix.empty());
-    for (size_t i = 0; i < mix.size(); ++i) ASSERT_NEAR(mix[i], 0.35f, 1e-6) << "sample " << i;
+    for (size_t i = 0; i < mix.size(); ++i) ASSERT_NEAR(mix[i], 0.35f, 1e-6 + 3 * audiotest::kPcmStep) << "sample " << i;  // three clips
 
     Run(0.5f - 1.0f / 60);
     EXPECT_EQ(s->PlayingOneShots(), 1);
     s->PlayOneShot(low.get());  // a second copy while the first pair is still going
     mix = MixFrame();
-    EXPECT_NEAR(mix.back(), 0.35f, 1e-6);
+    EXPECT_NEAR(mix.back(), 0.35f, 1e-6 + 3 * audiotest::kPcmStep);
 
     s->Stop();
     EXPECT_FALSE(s->IsPlaying());
@@ -194,8 +194,8 @@ TEST_P(VolumeScaling, ScalesTheMixedSamples) {
     std::vector<float> mix = MixFrame();
     ASSERT_EQ(mix.size(), 800u * 2);
     for (size_t i = 0; i < mix.size(); i += 2) {
-        ASSERT_NEAR(mix[i], c.left, 1e-6);
-        ASSERT_NEAR(mix[i + 1], c.right, 1e-6);
+        ASSERT_NEAR(mix[i], c.left, 1e-6 + audiotest::kPcmStep);
+        ASSERT_NEAR(mix[i + 1], c.right, 1e-6 + audiotest::kPcmStep);
     }
     EXPECT_TRUE(s->IsPlaying());  // muted or silent, it still plays
 }
@@ -218,7 +218,7 @@ TEST_F(AudioTest, VolumeChangesApplyToWhatIsAlreadyPlaying) {
     s->Play();
     MixFrame();
     s->volume = 0.25f;
-    EXPECT_NEAR(MixFrame().back(), 0.1f, 1e-6);
+    EXPECT_NEAR(MixFrame().back(), 0.1f, 1e-6 + audiotest::kPcmStep);
 }
 
 TEST_F(AudioTest, ManyLoudSourcesNeverLeaveFullScale) {

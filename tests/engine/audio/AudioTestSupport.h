@@ -12,6 +12,9 @@
 
 namespace audiotest {
 
+// Clips hold 16-bit samples: a level read back is within this of the float it was made from.
+constexpr float kPcmStep = 1.0f / 32767;
+
 // A clip that holds `level` for `seconds` (per channel for stereo: left, right).
 inline std::unique_ptr<engine::AudioClip> Constant(float seconds, float left, float right = NAN) {
     const size_t frames = static_cast<size_t>(std::llround(seconds * 48000.0));

@@ -139,7 +139,7 @@ TEST_F(UiTest, TextProducesGlyphQuadsFromACoveredAtlas) {
         ASSERT_LT(y0, y1);
         int inked = 0;
         for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) inked += atlas->rgba[(static_cast<size_t>(y) * atlas->width + x) * 4 + 3] > 128;
+            for (int x = x0; x < x1; ++x) inked += atlas->rgba[(static_cast<size_t>(y) * atlas->width + x) * 2 + 1] > 128;  // grey, alpha
         EXPECT_GT(inked, (x1 - x0) * (y1 - y0) / 10) << "glyph " << q;
         EXPECT_EQ(d.vertices[q * 4].color, Color(1, 0, 0, 1));
     }

@@ -39,8 +39,8 @@ std::vector<Entry> ReadmeEntries() {
 
 struct Pixels {
     const UiTexture& t;
-    int Alpha(int x, int y) const { return t.rgba[(static_cast<size_t>(y) * t.width + x) * 4 + 3]; }
-    const uint8_t* At(int x, int y) const { return &t.rgba[(static_cast<size_t>(y) * t.width + x) * 4]; }
+    int Alpha(int x, int y) const { return t.Pixels()[(static_cast<size_t>(y) * t.width + x) * 4 + 3]; }
+    const uint8_t* At(int x, int y) const { return &t.Pixels()[(static_cast<size_t>(y) * t.width + x) * 4]; }
     int MaxBorderAlpha() const {
         int m = 0;
         for (int x = 0; x < t.width; ++x) m = std::max({m, Alpha(x, 0), Alpha(x, t.height - 1)});
@@ -58,7 +58,7 @@ struct Pixels {
     void Count(double& opaque, double& white, double& dark) const {
         size_t o = 0, w = 0, d = 0, n = static_cast<size_t>(t.width) * t.height;
         for (size_t i = 0; i < n; ++i) {
-            const uint8_t* p = &t.rgba[i * 4];
+            const uint8_t* p = &t.Pixels()[i * 4];
             if (p[3] < 255) continue;
             ++o;
             if (p[0] >= 200 && p[1] >= 200 && p[2] >= 200) ++w;
@@ -168,7 +168,7 @@ TEST(IconSetTest, EveryListedImageLoadsAtItsSizeWithItsTransparency) {
         const UiTexture& t = *sprite->texture;
         ASSERT_EQ(t.width, e.width);
         ASSERT_EQ(t.height, e.height);
-        ASSERT_EQ(t.rgba.size(), static_cast<size_t>(t.width) * t.height * 4);
+        ASSERT_EQ(t.Pixels().size(), static_cast<size_t>(t.width) * t.height * 4);
         // One texture pixel per canvas unit.
         EXPECT_EQ(sprite->NativeSize(), Vector2(float(e.width), float(e.height)));
         CheckKind(e, t);
@@ -183,7 +183,7 @@ TEST(IconSetTest, ScreensFindTheArtByName) {
         ASSERT_TRUE(s->texture) << name;
         auto direct = SpriteLibrary::LoadFile(kUiDir + "/" + name + ".png", name);
         ASSERT_TRUE(direct);
-        EXPECT_EQ(s->texture->rgba, direct->texture->rgba) << name;
+        EXPECT_EQ(s->texture->Pixels(), direct->texture->Pixels()) << name;
     }
     SpriteLibrary::Clear();
 }
