@@ -86,8 +86,9 @@ TEST_F(FigureLook, EveryMotionDrawsInsideItsBoundsOnTheSheet) {
                     to[3] = 255;
                 }
         }
-    if (const char* path = std::getenv("SKYCLIMB_FIGURE_SHEET"))
+    if (const char* path = std::getenv("SKYCLIMB_FIGURE_SHEET")) {
         EXPECT_TRUE(Screenshot::WritePng(path, TW * cols, TH * rows, sheet));
+    }
 }
 
 class FigureStep : public EngineTest {
