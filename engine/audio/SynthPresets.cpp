@@ -280,38 +280,39 @@ std::unique_ptr<AudioClip> GameplayMusic(uint32_t seed) { return ToClip("music_g
 
 namespace {
 using Maker = Buffer (*)(uint32_t);
-const std::vector<std::pair<std::string, Maker>>& Table() {
-    static const std::vector<std::pair<std::string, Maker>> table = {
-        {"click", ClickSamples},     {"chime", ChimeSamples},       {"whoosh", WhooshSamples},
-        {"thud", ThudSamples},       {"footstep", FootstepSamples}, {"thunder", ThunderSamples},
-        {"rain", RainSamples},       {"wind", WindSamples},         {"jetpack", JetpackLoopSamples},
-        {"music_menu", MenuMusicSamples}, {"music_gameplay", GameplayMusicSamples},
-    };
-    return table;
-}
+struct Preset {
+    const char* name;
+    Maker make;
+};
+// Plain constants, nothing to destroy: a worker making sounds may still read them while the
+// process exits.
+constexpr Preset kPresets[] = {
+    {"click", ClickSamples},     {"chime", ChimeSamples},       {"whoosh", WhooshSamples},
+    {"thud", ThudSamples},       {"footstep", FootstepSamples}, {"thunder", ThunderSamples},
+    {"rain", RainSamples},       {"wind", WindSamples},         {"jetpack", JetpackLoopSamples},
+    {"music_menu", MenuMusicSamples}, {"music_gameplay", GameplayMusicSamples},
+};
 }  // namespace
 
 const std::vector<std::string>& PresetNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
-        for (auto& [name, maker] : Table()) n.push_back(name);
+        for (const Preset& p : kPresets) n.push_back(p.name);
         return n;
     }();
     return names;
 }
 
 Buffer PresetSamples(const std::string& name, uint32_t seed) {
-    for (auto& [n, maker] : Table())
-        if (n == name) return maker(seed);
+    for (const Preset& p : kPresets)
+        if (name == p.name) return p.make(seed);
     Log::Error("Synth: no sound generator named '{}'", name);
     return {};
 }
 
 std::unique_ptr<AudioClip> MakePreset(const std::string& name, uint32_t seed) {
-    for (auto& [n, maker] : Table())
-        if (n == name) return ToClip(name, maker(seed));
-    Log::Error("Synth: no sound generator named '{}'", name);
-    return nullptr;
+    Buffer b = PresetSamples(name, seed);
+    return b.empty() ? nullptr : ToClip(name, std::move(b));
 }
 
 }  // namespace Synth

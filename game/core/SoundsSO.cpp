@@ -263,10 +263,6 @@ std::future<std::vector<Made>>& Pending() {
 }  // namespace
 
 void SoundsSO::BeginSynthesis() {
-    // The presets' table is made before the future, so at exit it is destroyed after the
-    // future's destructor has waited for the worker (an early exit, before any clip was asked
-    // for, used to free the table under the running worker).
-    (void)engine::Synth::PresetNames();
     auto& pending = Pending();
     if (pending.valid()) return;
     pending = std::async(std::launch::async, MakeGameSounds);

@@ -713,7 +713,8 @@ namespace {
 // Made here, not by glGenerateMipmap: software GL compiles a blit shader for that at first
 // use, which cost more than the filtering.
 void UploadMipChain(const uint8_t* top, int w, int h) {
-    std::vector<uint8_t> above(top, top + static_cast<size_t>(w) * h * 4), below;
+    std::vector<uint8_t> above, below;
+    const uint8_t* src = top;  // the level the next one is made from
     for (int level = 1; w > 1 || h > 1; ++level) {
         const int nw = std::max(1, w / 2), nh = std::max(1, h / 2);
         below.resize(static_cast<size_t>(nw) * nh * 4);
@@ -721,20 +722,22 @@ void UploadMipChain(const uint8_t* top, int w, int h) {
             const int y0 = std::min(2 * y, h - 1), y1 = std::min(2 * y + 1, h - 1);
             for (int x = 0; x < nw; ++x) {
                 const int x0 = std::min(2 * x, w - 1), x1 = std::min(2 * x + 1, w - 1);
-                const uint8_t* a = &above[(static_cast<size_t>(y0) * w + x0) * 4];
-                const uint8_t* b = &above[(static_cast<size_t>(y0) * w + x1) * 4];
-                const uint8_t* c = &above[(static_cast<size_t>(y1) * w + x0) * 4];
-                const uint8_t* d = &above[(static_cast<size_t>(y1) * w + x1) * 4];
+                const uint8_t* a = &src[(static_cast<size_t>(y0) * w + x0) * 4];
+                const uint8_t* b = &src[(static_cast<size_t>(y0) * w + x1) * 4];
+                const uint8_t* c = &src[(static_cast<size_t>(y1) * w + x0) * 4];
+                const uint8_t* d = &src[(static_cast<size_t>(y1) * w + x1) * 4];
                 uint8_t* out = &below[(static_cast<size_t>(y) * nw + x) * 4];
                 for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>((a[k] + b[k] + c[k] + d[k] + 2) / 4);
             }
         }
         glTexImage2D(GL_TEXTURE_2D, level, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, below.data());
         above.swap(below);
+        src = above.data();
         w = nw;
         h = nh;
     }
 }
+
 }  // namespace
 
 GLuint GLRenderer::TextureFor(Texture* t) {
