@@ -4,6 +4,7 @@
 // scene on raw Bullet with the same settings (the colliders as Bullet objects, the fixed
 // 0.02 s step at 60 frames a second, the movers moved every step, the player's capsule
 // walked), in the same program; the game benchmark prints its ratio to it.
+#include "engine/physics/BulletSettings.h"
 #include "GameBench.h"
 #include "engine/core/Random.h"
 #include "engine/physics/CapsuleCollider.h"
@@ -30,7 +31,7 @@ void Report(benchmark::State& state, const bench::FrameStats& s) {
 
 // The scene's colliders, rebuilt in a Bullet world of our settings and nothing else.
 struct RawBulletScene {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{engine::physics::CollisionPools()};
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

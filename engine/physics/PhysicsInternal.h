@@ -1,6 +1,7 @@
 #pragma once
 // The Bullet side of the physics world, shared by the world, the components and the
 // queries. Not for use outside engine/physics.
+#include "engine/physics/BulletSettings.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
 #include "engine/physics/Collider.h"
@@ -143,7 +144,7 @@ struct PhysicsWorld::Impl {
     void PullBody(RigidbodyData* b);
     static Collider* ColliderOf(const PhysicsHandle* h, int childIndex);
 
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{physics::CollisionPools()};
     std::unique_ptr<PhysicsDispatcher> dispatcher;
     std::unique_ptr<btDbvtBroadphase> broadphase;
     std::unique_ptr<btOverlapFilterCallback> filter;
