@@ -143,6 +143,7 @@ float DefaultFloat(const std::string& n) {
 }
 
 const char* const SkyFaces[6] = {"_FrontTex", "_BackTex", "_RightTex", "_LeftTex", "_UpTex", "_DownTex"};
+const char* const SkyFaces2[6] = {"_FrontTex2", "_BackTex2", "_RightTex2", "_LeftTex2", "_UpTex2", "_DownTex2"};
 
 }  // namespace
 
@@ -273,13 +274,22 @@ GLRenderer::Program* GLRenderer::GetProgram(ProgramId id) {
     switch (id) {
         case ProgramId::Lit: vs = shaders::MeshVertex; fs = shaders::MeshFragment; defines = "#define LIT 1\n"; what = "lit"; break;
         case ProgramId::Unlit: vs = shaders::MeshVertex; fs = shaders::MeshFragment; what = "unlit"; break;
+        case ProgramId::LitPlain:
+            vs = shaders::MeshVertex;
+            fs = shaders::MeshFragment;
+            defines = "#define LIT 1\n#define PLAIN 1\n";
+            what = "lit plain";
+            break;
+        case ProgramId::UnlitPlain: vs = shaders::MeshVertex; fs = shaders::MeshFragment; defines = "#define PLAIN 1\n"; what = "unlit plain"; break;
         case ProgramId::Sky: vs = shaders::SkyVertex; fs = shaders::SkyFragment; what = "skybox"; break;
+        case ProgramId::SkyOne: vs = shaders::SkyVertex; fs = shaders::SkyFragment; defines = "#define ONE_FACE 1\n"; what = "skybox one face"; break;
         case ProgramId::BlitCopy: vs = shaders::BlitVertex; fs = shaders::BlitCopyFragment; what = "copy"; break;
         case ProgramId::BlitGray: vs = shaders::BlitVertex; fs = shaders::BlitGrayscaleFragment; what = "grayscale"; break;
         case ProgramId::BlitDepth: vs = shaders::BlitVertex; fs = shaders::BlitDepthFragment; what = "depth"; break;
         case ProgramId::Ui: vs = shaders::UiVertex; fs = shaders::UiFragment; what = "ui"; break;
         case ProgramId::Count: return nullptr;
     }
+    if (vs == shaders::MeshVertex) defines += "#define FOG_MODE " + std::to_string(meshFogMode_) + "\n";
     std::string err;
     GLuint v = Compile(GL_VERTEX_SHADER, shaders::WithHeader(vs, false, defines), what, &err);
     GLuint f = v ? Compile(GL_FRAGMENT_SHADER, shaders::WithHeader(fs, false, defines), what, &err) : 0;
@@ -297,6 +307,11 @@ GLRenderer::Program* GLRenderer::GetProgram(ProgramId id) {
             err = std::string(what) + " program: " + log;
             glDeleteProgram(prog);
             prog = 0;
+        } else {
+            // Detached, the shaders go with glDeleteShader below (attached, the driver keeps
+            // their compiled code for as long as the program lives).
+            glDetachShader(prog, v);
+            glDetachShader(prog, f);
         }
     }
     if (v) glDeleteShader(v);
@@ -351,9 +366,37 @@ GLRenderer::ProgramId GLRenderer::ProgramIdFor(ShaderProgram p) const {
     return ProgramId::Lit;
 }
 
-GLRenderer::Program* GLRenderer::ProgramFor(const ShaderDesc& d) {
+Vector4 GLRenderer::FogParams() {
+    // (unused, linear scale, linear offset, exp2 coefficient): see the mesh fragment shader.
+    if (!RenderSettings::fog) return {0, 0, 1, 0};
+    const float start = RenderSettings::fogStartDistance, end = RenderSettings::fogEndDistance;
+    const float range = std::max(end - start, 1e-4f);
+    const float density = RenderSettings::fogDensity;
+    switch (RenderSettings::fogMode) {
+        case FogMode::Linear: return {0, -1.0f / range, end / range, 0};
+        case FogMode::Exponential: return {0, 0, 1, density * 1.44269504f};            // log2(e)
+        case FogMode::ExponentialSquared: return {0, 0, 1, density * 1.20112241f};     // sqrt(log2(e))
+    }
+    return {0, 0, 1, 0};
+}
+
+GLRenderer::Program* GLRenderer::ProgramFor(const ShaderDesc& d, const Material* m) {
+    // The mesh programs are made for the scene's fog mode; a change of mode makes them again.
+    const int fogMode = static_cast<int>(RenderSettings::fogMode);
+    if (fogMode != meshFogMode_) {
+        for (ProgramId id : {ProgramId::Lit, ProgramId::Unlit, ProgramId::LitPlain, ProgramId::UnlitPlain}) {
+            programs_[static_cast<int>(id)].reset();
+            programFailed_[static_cast<int>(id)] = false;
+        }
+        boundProgram_ = nullptr;
+        meshFogMode_ = fogMode;
+    }
     // Meshes draw with the mesh programs only; a sky or blit shader on a mesh draws unlit.
-    return GetProgram(d.program == ShaderProgram::Lit ? ProgramId::Lit : ProgramId::Unlit);
+    // Software GL pays for a texture fetch in every fragment, even of a 1x1 white texture:
+    // a material without a main texture draws with the program that fetches nothing.
+    const bool plain = m && !m->mainTexture();
+    if (d.program == ShaderProgram::Lit) return GetProgram(plain ? ProgramId::LitPlain : ProgramId::Lit);
+    return GetProgram(plain ? ProgramId::UnlitPlain : ProgramId::Unlit);
 }
 
 // ---------------------------------------------------------------- resources
@@ -869,9 +912,8 @@ void GLRenderer::SetCameraUniforms(Program& p) {
     glUniform3f(p.Loc("u_Reflection"), a.r * ri, a.g * ri, a.b * ri);
     const Color& f = RenderSettings::fogColor;
     glUniform4f(p.Loc("u_FogColor"), f.r, f.g, f.b, f.a);
-    float mode = RenderSettings::fog ? static_cast<float>(static_cast<int>(RenderSettings::fogMode)) : 0.0f;
-    glUniform4f(p.Loc("u_FogParams"), mode, RenderSettings::fogStartDistance, RenderSettings::fogEndDistance,
-                RenderSettings::fogDensity);
+    const Vector4 fog = FogParams();
+    glUniform4fv(p.Loc("u_FogParams"), 1, &fog[0]);
 }
 
 void GLRenderer::BindMaterial(Program& p, const Material* m) {
@@ -1112,7 +1154,7 @@ void GLRenderer::DrawItems(const std::vector<DrawItem>& items, bool transparent)
             desc.blend = BlendMode::Alpha;
             desc.depthWrite = false;
         }
-        Program* p = ProgramFor(desc);
+        Program* p = ProgramFor(desc, it.material);
         GpuMesh* g = MeshFor(it.mesh);
         if (!p || !g || it.submesh >= static_cast<int>(g->subs.size())) continue;
         const auto [first, count] = g->subs[static_cast<size_t>(it.submesh)];
@@ -1121,7 +1163,7 @@ void GLRenderer::DrawItems(const std::vector<DrawItem>& items, bool transparent)
         ApplyState(desc);
         SetCameraUniforms(*p);
         if (!desc.fog) {
-            glUniform4f(p->Loc("u_FogParams"), 0, 0, 0, 0);
+            glUniform4f(p->Loc("u_FogParams"), 0, 0, 1, 0);  // a fog factor of 1 in every mode
             p->cameraStamp = 0;  // the next fogged draw sets the camera's values again
         }
         BindMaterial(*p, it.material);
@@ -1140,8 +1182,19 @@ void GLRenderer::DrawItems(const std::vector<DrawItem>& items, bool transparent)
 
 void GLRenderer::DrawSky(Camera& cam) {
     Material* sky = RenderSettings::skybox();
-    Program* p = GetProgram(ProgramId::Sky);
-    if (!sky || !p) return;
+    if (!sky) return;
+    // Between two blends the sky shows one set of faces: drawn with one fetch a fragment.
+    const float blend = std::clamp(sky->GetFloat("_Blend", 0.0f), 0.0f, 1.0f);
+    bool second = blend >= 1.0f, mixed = blend > 0.0f && blend < 1.0f;
+    if (mixed) {
+        mixed = false;  // faces without a second image blend with themselves
+        for (int f = 0; f < 6 && !mixed; ++f) {
+            Texture* b = sky->GetTexture(SkyFaces2[f]);
+            mixed = b && b != sky->GetTexture(SkyFaces[f]);
+        }
+    }
+    Program* p = GetProgram(mixed ? ProgramId::Sky : ProgramId::SkyOne);
+    if (!p) return;
     glUseProgram(p->id);
     ShaderDesc d = Shaders::Find("Skybox/6 Sided Blend");
     ApplyState(d);
@@ -1154,15 +1207,17 @@ void GLRenderer::DrawSky(Camera& cam) {
     BindMaterial(*p, sky);
     boundProgram_ = nullptr;  // face textures below change the bindings
     glBindVertexArray(skyCube_->vao);
-    const int u1 = p->Unit("u_Face1"), u2 = p->Unit("u_Face2");
+    const int u1 = p->Unit("u_Face1"), u2 = mixed ? p->Unit("u_Face2") : -1;
     for (int f = 0; f < 6; ++f) {
         Texture* a = sky->GetTexture(SkyFaces[f]);
-        Texture* b = sky->GetTexture(std::string(SkyFaces[f]) + "2");
+        Texture* b = sky->GetTexture(SkyFaces2[f]);
         if (!b) b = a;
         glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u1));
-        glBindTexture(GL_TEXTURE_2D, TextureFor(a));
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u2));
-        glBindTexture(GL_TEXTURE_2D, TextureFor(b));
+        glBindTexture(GL_TEXTURE_2D, TextureFor(mixed || !second ? a : b));
+        if (mixed) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(u2));
+            glBindTexture(GL_TEXTURE_2D, TextureFor(b));
+        }
         glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, reinterpret_cast<void*>(static_cast<uintptr_t>(f) * 24));
         ++stats_.drawCalls;
     }

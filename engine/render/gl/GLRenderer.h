@@ -75,9 +75,12 @@ public:
     struct GpuTexture;
 
 private:
-    enum class ProgramId { Lit, Unlit, Sky, BlitCopy, BlitGray, BlitDepth, Ui, Count };
+    // LitPlain/UnlitPlain: the mesh programs for materials without a main texture (no
+    // texture fetch a fragment); SkyOne: the sky with one set of faces (no blend).
+    enum class ProgramId { Lit, Unlit, LitPlain, UnlitPlain, Sky, SkyOne, BlitCopy, BlitGray, BlitDepth, Ui, Count };
     Program* GetProgram(ProgramId id);
-    Program* ProgramFor(const ShaderDesc& d);
+    Program* ProgramFor(const ShaderDesc& d, const Material* m);
+    static Vector4 FogParams();
     ProgramId ProgramIdFor(ShaderProgram p) const;
 
     Target* TargetFor(RenderTexture* rt);
@@ -166,6 +169,7 @@ private:
 
     RenderStats stats_;
     bool initialized_ = false;
+    int meshFogMode_ = 1;  // the fog mode the mesh programs are made for (RenderSettings::fogMode)
     DynamicUpload dynamicUpload_ = DynamicUpload::Orphan;
     GLsync frameFence_ = nullptr;
 };

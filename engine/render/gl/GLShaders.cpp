@@ -53,18 +53,30 @@ uniform vec3 u_Reflection;
 uniform vec4 u_FogColor;
 uniform vec4 u_FogParams;
 out vec4 o_Color;
-// Mode 0 none, 1 linear (start y, end z), 2 exp(-density d), 3 exp(-(density d)^2). Chosen
-// by selects, not branches: software GL runs every branch of a fragment shader, so the
-// modes share one exp.
+// FOG_MODE (compiled in: software GL runs every branch and select of a fragment shader):
+// 1 linear, clamp(d * y + z); 2 exp, exp2(-w d); 3 exp squared, exp2(-(w d)^2). The
+// renderer folds start, end and density into y, z and w; no fog is y = 0, z = 1, w = 0.
+#ifndef FOG_MODE
+#define FOG_MODE 1
+#endif
 float FogFactor(float d) {
-    float mode = u_FogParams.x;
+#if FOG_MODE == 1
+    return clamp(d * u_FogParams.y + u_FogParams.z, 0.0, 1.0);
+#elif FOG_MODE == 2
+    return exp2(-u_FogParams.w * d);
+#elif FOG_MODE == 3
     float k = u_FogParams.w * d;
-    float e = exp(-(mode > 2.5 ? k * k : k));
-    float lin = (u_FogParams.z - d) / max(u_FogParams.z - u_FogParams.y, 1e-4);
-    return clamp(mode > 1.5 ? e : (mode > 0.5 ? lin : 1.0), 0.0, 1.0);
+    return exp2(-k * k);
+#else
+    return 1.0;
+#endif
 }
 void main() {
+#ifdef PLAIN
+    vec4 albedo = _Color * v_Color;
+#else
     vec4 albedo = texture(_MainTex, v_UV) * _Color * v_Color;
+#endif
     vec3 c = albedo.rgb;
     vec3 toCamera = u_CameraPos - v_WorldPos;
     float d = length(toCamera);
@@ -105,7 +117,11 @@ uniform vec4 _Tint;
 uniform float _Exposure;
 out vec4 o_Color;
 void main() {
+#ifdef ONE_FACE
+    vec4 c = texture(u_Face1, v_UV);
+#else
     vec4 c = mix(texture(u_Face1, v_UV), texture(u_Face2, v_UV), clamp(_Blend, 0.0, 1.0));
+#endif
     o_Color = vec4(c.rgb * _Tint.rgb * _Exposure, 1.0);
 }
 )";

@@ -12,6 +12,7 @@
 #include "engine/render/Texture.h"
 #include "engine/serialize/AssetDatabase.h"
 #include "engine/ui/UiDrawList.h"
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -49,6 +50,14 @@ TEST_F(GLTest, SkyShowsTheFaceLookedAtAndBlendsTheTwoSets) {
     cam->transform->SetEulerAngles({0, 0, 0});
     Draw();
     EXPECT_TRUE(Near(Center(), Color(1, 0.5f, 0.5f, 1), 0.03f)) << Center();
+    // At either end of the blend one set shows alone.
+    sky.SetFloat("_Blend", 1.0f);
+    Draw();
+    EXPECT_TRUE(Near(Center(), White)) << "blend 1: " << Center();
+    sky.SetFloat("_Blend", 0.0f);
+    Draw();
+    EXPECT_TRUE(Near(Center(), faceColours[0])) << "blend 0: " << Center();
+    sky.SetFloat("_Blend", 0.5f);
     sky.SetColor("_Tint", Color(0.5f, 1, 1, 1));
     sky.SetFloat("_Exposure", 0.5f);
     Draw();
@@ -59,27 +68,45 @@ TEST_F(GLTest, SkyShowsTheFaceLookedAtAndBlendsTheTwoSets) {
     EXPECT_TRUE(Near(Center(), Green)) << Center();
 }
 
-TEST_F(GLTest, LinearFogReachesItsColourAtTheEndDistance) {
+TEST_F(GLTest, FogOfEachModeFollowsItsCurveAndSwitchesOff) {
     Camera* cam = MakeCamera();
     cam->farClipPlane = 100;
     RenderSettings::fog = true;
-    RenderSettings::fogMode = FogMode::Linear;
     RenderSettings::fogStartDistance = 10;
     RenderSettings::fogEndDistance = 50;
+    RenderSettings::fogDensity = 0.05f;
     RenderSettings::fogColor = Color(0.2f, 0.8f, 0.3f, 1);
     GameObject* wall = MakeMeshObject(Quad(), MakeMaterial(White), {0, 0, 5}, {500, 500, 1});
+    // The share of the surface's own colour left at a distance (1 = no fog).
+    auto seen = [](float f) { return Color::Lerp(RenderSettings::fogColor, White, f); };
     struct Case {
-        float z;
-        Color expected;
-    } cases[] = {{5, White}, {30, Color(0.6f, 0.9f, 0.65f, 1)}, {50, RenderSettings::fogColor}, {99, RenderSettings::fogColor}};
+        FogMode mode;
+        float z, surface;
+    } cases[] = {
+        {FogMode::Linear, 5, 1},
+        {FogMode::Linear, 30, 0.5f},
+        {FogMode::Linear, 50, 0},
+        {FogMode::Linear, 99, 0},
+        {FogMode::Exponential, 10, std::exp(-0.5f)},
+        {FogMode::Exponential, 40, std::exp(-2.0f)},
+        {FogMode::ExponentialSquared, 10, std::exp(-0.25f)},
+        {FogMode::ExponentialSquared, 40, std::exp(-4.0f)},
+        {FogMode::Linear, 30, 0.5f},  // back to linear: the programs are made again
+    };
     for (const auto& c : cases) {
+        RenderSettings::fogMode = c.mode;
         wall->transform->SetPosition({0, 0, c.z});
         Draw();
-        EXPECT_TRUE(Near(Center(), c.expected, 0.03f)) << "at " << c.z << " got " << Center();
+        EXPECT_TRUE(Near(Center(), seen(c.surface), 0.03f))
+            << "mode " << static_cast<int>(c.mode) << " at " << c.z << " got " << Center();
     }
     RenderSettings::fog = false;
-    Draw();
-    EXPECT_TRUE(Near(Center(), White)) << Center();
+    for (FogMode mode : {FogMode::Linear, FogMode::Exponential, FogMode::ExponentialSquared}) {
+        RenderSettings::fogMode = mode;
+        Draw();
+        EXPECT_TRUE(Near(Center(), White)) << "fog off, mode " << static_cast<int>(mode) << ": " << Center();
+    }
+    RenderSettings::fogMode = FogMode::Linear;
 }
 
 TEST_F(GLTest, LayerCullDistanceRemovesFarObjectsOnly) {
