@@ -1,7 +1,9 @@
 #include "engine/ui/Font.h"
 #include "engine/core/Log.h"
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -30,30 +32,38 @@ struct GlyphAtlas {
     // Finds room for w x h pixels; false when the atlas is at its largest and full.
     bool Place(int w, int h, int& outX, int& outY) {
         for (;;) {
-            int size = texture->width;
-            if (shelfX + w > size) {
-                shelfY += shelfH;
-                shelfX = 0;
-                shelfH = 0;
+            const int width = texture->width, height = texture->height;
+            // On the current shelf, else on a new one below it; nothing moves until it fits,
+            // so a wider atlas still offers the current shelf's new room.
+            int x = shelfX, y = shelfY, rowH = shelfH;
+            if (x + w > width) {
+                y += shelfH;
+                x = 0;
+                rowH = 0;
             }
-            if (w <= size && shelfY + h <= size) {
-                outX = shelfX;
-                outY = shelfY;
-                shelfX += w;
-                shelfH = std::max(shelfH, h);
+            if (w <= width && y + h <= height) {
+                outX = x;
+                outY = y;
+                shelfX = x + w;
+                shelfY = y;
+                shelfH = std::max(rowH, h);
                 return true;
             }
-            if (size >= kMaxSize) return false;
+            if (width >= kMaxSize && height >= kMaxSize) return false;
             Grow();
         }
     }
+    // Twice as tall first, then twice as wide: each step holds the glyphs where they are,
+    // and the atlas grows by half its size or less (a square doubling held 2 MB where 1 did).
     void Grow() {
-        int old = texture->width, size = old * 2;
-        std::vector<uint8_t> px(static_cast<size_t>(size) * size * 2, 0);
-        for (int y = 0; y < old; ++y)
-            std::copy_n(&texture->rgba[static_cast<size_t>(y) * old * 2], old * 2, &px[static_cast<size_t>(y) * size * 2]);
+        const int oldW = texture->width, oldH = texture->height;
+        const int w = oldH > oldW ? oldW * 2 : oldW, h = oldH > oldW ? oldH : oldH * 2;
+        std::vector<uint8_t> px(static_cast<size_t>(w) * h * 2, 0);
+        for (int y = 0; y < oldH; ++y)
+            std::copy_n(&texture->rgba[static_cast<size_t>(y) * oldW * 2], oldW * 2, &px[static_cast<size_t>(y) * w * 2]);
         texture->rgba.swap(px);
-        texture->width = texture->height = size;
+        texture->width = w;
+        texture->height = h;
         texture->MarkChanged();
     }
     void Reset() {
@@ -72,7 +82,13 @@ uint64_t GlyphKey(uint32_t cp, int px) { return (static_cast<uint64_t>(px) << 32
 }  // namespace
 
 struct Font::Impl {
-    std::vector<unsigned char> data;
+    // The font file, mapped read-only: only the tables and glyphs in use are paged in
+    // (a copy on the heap held all of each file, and then some).
+    const unsigned char* data = nullptr;
+    size_t size = 0;
+    ~Impl() {
+        if (data) munmap(const_cast<unsigned char*>(data), size);
+    }
     stbtt_fontinfo info{};
     int ascent = 0, descent = 0, lineGap = 0;
     std::unordered_map<uint64_t, Glyph> glyphs;
@@ -93,13 +109,19 @@ struct Font::Impl {
 namespace {
 // Reads a font file; null when it is missing or not a font.
 std::unique_ptr<Font::Impl> LoadFace(const char* path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return nullptr;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    void* map = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && st.st_size > 0)
+        map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) return nullptr;
     auto impl = std::make_unique<Font::Impl>();
-    impl->data.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-    if (impl->data.empty() ||
-        !stbtt_InitFont(&impl->info, impl->data.data(), stbtt_GetFontOffsetForIndex(impl->data.data(), 0)))
-        return nullptr;
+    impl->data = static_cast<const unsigned char*>(map);
+    impl->size = static_cast<size_t>(st.st_size);
+    const int offset = stbtt_GetFontOffsetForIndex(impl->data, 0);
+    if (offset < 0 || !stbtt_InitFont(&impl->info, impl->data, offset)) return nullptr;
     stbtt_GetFontVMetrics(&impl->info, &impl->ascent, &impl->descent, &impl->lineGap);
     return impl;
 }

@@ -5,8 +5,8 @@
 // one glyph atlas shared by all fonts and sizes. Glyph positions are in pixels with y up
 // from the baseline; atlas regions are in atlas pixels (top-left origin).
 //
-// The atlas starts at 512x512 and doubles up to 4096x4096 as glyphs arrive (regions stay
-// where they are); when even that is full it is cleared and Generation() changes, and
+// The atlas starts at 512x512 and grows, twice as tall then twice as wide, up to 4096x4096
+// as glyphs arrive (regions stay where they are); when even that is full it is cleared and Generation() changes, and
 // every cached text layout must be rebuilt.
 #include "engine/ui/UiDrawList.h"
 #include <cstdint>
