@@ -263,5 +263,18 @@ std::unique_ptr<AudioClip> ToClip(const std::string& name, Buffer buf) {
     return AudioClip::Create(name, std::move(buf), 1, SampleRate);
 }
 
+std::unique_ptr<AudioClip> ToLowRateClip(const std::string& name, const Buffer& buf) {
+    static_assert(LowRateDivisor == 3, "the mean below is centred on three samples");
+    const size_t n = buf.size();
+    Buffer low(n / LowRateDivisor);
+    // Centred on the sample it stands for (no shift in time); the neighbours wrap around,
+    // so a loop stays seamless.
+    for (size_t i = 0; i < low.size(); ++i) {
+        const size_t c = i * LowRateDivisor;
+        low[i] = (buf[(c + n - 1) % n] + buf[c] + buf[(c + 1) % n]) / 3.0f;
+    }
+    return AudioClip::Create(name, std::move(low), 1, SampleRate / LowRateDivisor);
+}
+
 }  // namespace Synth
 }  // namespace engine

@@ -102,6 +102,11 @@ Buffer Render(const Sequence& seq, bool wrap = true);
 
 // ---- clips ----
 std::unique_ptr<AudioClip> ToClip(const std::string& name, Buffer buf);
+// For sounds with nothing to hear above a few kHz (rumbles, low-passed beds): stored at a
+// third of the rate, each stored sample the mean of three, so the clip takes a third of the
+// memory; the mixer plays it back at the output rate.
+constexpr int LowRateDivisor = 3;
+std::unique_ptr<AudioClip> ToLowRateClip(const std::string& name, const Buffer& buf);
 
 // Presets, by name: "click", "chime", "whoosh", "thud", "footstep", "thunder", "rain",
 // "wind", "jetpack", "music_menu", "music_gameplay". The loops (rain, wind, jetpack and

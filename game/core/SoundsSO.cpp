@@ -135,6 +135,7 @@ Buffer Murmur(float seconds, float pitch, uint32_t seed) {
 struct Made {
     std::string id, clipName;
     Buffer samples;
+    bool lowRate = false;  // nothing above a few kHz: stored at a third of the rate
 };
 
 // Every sound of the table, as samples only: no engine object is touched, so this runs on
@@ -146,11 +147,13 @@ std::vector<Made> MakeGameSounds() {
     auto preset = [&out](const std::string& id, const char* presetName, uint32_t seed) {
         out.push_back({id, presetName, PresetSamples(presetName, seed)});
     };
+    auto lowRate = [&out] { out.back().lowRate = true; };
 
     preset("BG_MainMenu", "music_menu", 1);
     preset("BG_Sound", "music_gameplay", 1);
     preset("BG_Rain", "rain", 1);
-    preset("BG_Wind", "wind", 1);
+    preset("BG_Wind", "wind", 1);  // low-passed below about 1 kHz
+    lowRate();
     {  // snow: a hushed wind bed with slow bells
         Buffer bed = MakeNoise(Noise::Pink, 8.0f, 7, 0.25f);
         LowPass(bed, 600);
@@ -158,8 +161,10 @@ std::vector<Made> MakeGameSounds() {
         MixIntoLoop(bed, bells, 0.5f);
         MakeLoopable(bed, 0.5f);
         addBuf("BG_Snow", std::move(bed));
+        lowRate();  // a 600 Hz bed and bells below 1 kHz
     }
-    preset("ThunderSound", "thunder", 1);
+    preset("ThunderSound", "thunder", 1);  // a rumble below 1.5 kHz
+    lowRate();
     preset("ClickSound", "click", 1);
     addBuf("UpgradeSound", Melody({{60, 0.5f}, {64, 0.5f}, {67, 0.5f}, {72, 1.5f}}, 240, Wave::Square));
     addBuf("FallSound", Sweep(Wave::Sine, 1400, 180, 1.6f, 0.5f, 0));
@@ -207,6 +212,7 @@ std::vector<Made> MakeGameSounds() {
     }
     preset("ZiplineExitSound", "thud", 5);
     addBuf("GateOpening", NoiseBurst(Noise::Brown, 2.5f, 17, 250, 0, 2.0f, 1.0f));
+    lowRate();
     preset("StonePress", "thud", 9);
     {
         Buffer b;
@@ -276,7 +282,8 @@ void SoundsSO::SynthesiseGameClips() {
     auto& db = engine::AssetDatabase::Get();
     for (Made& m : sounds) {
         if (db.FindLoaded(m.id)) continue;
-        if (auto clip = ToClip(m.clipName, std::move(m.samples))) db.Add(m.id, std::move(clip));
+        auto clip = m.lowRate ? engine::Synth::ToLowRateClip(m.clipName, m.samples) : ToClip(m.clipName, std::move(m.samples));
+        if (clip) db.Add(m.id, std::move(clip));
     }
 }
 

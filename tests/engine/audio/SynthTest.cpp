@@ -1,8 +1,10 @@
 // The synthesis toolbox and the named presets built on it.
+#include "engine/audio/Mixer.h"
 #include "engine/audio/Synth.h"
 #include "engine/core/Log.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <vector>
 
 using namespace engine;
 using namespace engine::Synth;
@@ -152,3 +154,28 @@ TEST(Synth, UnknownPresetIsAnError) {
 }
 
 }  // namespace
+
+// A low-rate clip plays back, at the output rate, what it was made from: a low sound
+// comes out the same (no shift in time), in a third of the samples.
+TEST(Synth, LowRateClipPlaysBackTheSoundItWasMadeFrom) {
+    Buffer b = Tone(Wave::Sine, 300.0f, 0.5f, 0.5f);
+    MixInto(b, Tone(Wave::Sine, 90.0f, 0.5f, 0.3f));
+    auto clip = ToLowRateClip("low", b);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->SampleRate(), SampleRate / 3);
+    EXPECT_EQ(clip->Frames(), static_cast<int64_t>(b.size() / 3));
+
+    Voice v;
+    v.clip.Reset(clip.get());
+    v.active = true;
+    const int frames = static_cast<int>(b.size()) - 6;
+    std::vector<float> out(2 * static_cast<size_t>(frames), 0.0f);
+    Mixer::MixVoice(v, {}, out.data(), frames);
+    double err = 0, ref = 0;
+    for (int i = 0; i < frames; ++i) {
+        const double d = out[2 * static_cast<size_t>(i)] - b[static_cast<size_t>(i)];
+        err += d * d;
+        ref += static_cast<double>(b[static_cast<size_t>(i)]) * b[static_cast<size_t>(i)];
+    }
+    EXPECT_LT(std::sqrt(err / ref), 0.01) << "relative RMS error of the played-back sound";
+}
