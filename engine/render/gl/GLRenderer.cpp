@@ -1274,7 +1274,8 @@ void PushQuad(std::vector<float>& v, const Vector3 c[4], const Color& col) {
 
 void GLRenderer::DrawShadows(const VisibleSet& vis) {
     if (vis.shadows.empty()) return;
-    std::vector<float> v;
+    static thread_local std::vector<float> v;  // reused: no allocation per frame
+    v.clear();
     for (size_t i = 0; i < vis.shadows.size(); ++i) {
         const auto& s = vis.shadows[i];
         float h = vis.shadowSizes[i] * 0.5f * (1.0f + 0.05f * s.height);  // wider and softer higher up
@@ -1288,13 +1289,17 @@ void GLRenderer::DrawShadows(const VisibleSet& vis) {
 void GLRenderer::DrawParticles(RenderSystem& scene, Camera& cam) {
     const auto& batches = scene.Particles().Batches();
     if (batches.empty()) return;
-    std::vector<const ParticleBatch*> order;
+    static thread_local std::vector<const ParticleBatch*> order;  // reused
+    order.clear();
     for (const auto& b : batches)
         if (((static_cast<unsigned>(cam.cullingMask) >> b.layer) & 1u) && !b.particles.empty()) order.push_back(&b);
-    std::stable_sort(order.begin(), order.end(),
-                     [](const ParticleBatch* a, const ParticleBatch* b) { return a->sortingOrder < b->sortingOrder; });
+    // By sorting order, then in list order (the batches are one vector): a stable order
+    // without stable_sort's temporary buffer.
+    std::sort(order.begin(), order.end(), [](const ParticleBatch* a, const ParticleBatch* b) {
+        return a->sortingOrder != b->sortingOrder ? a->sortingOrder < b->sortingOrder : a < b;
+    });
     const Vector3 right = cam.transform->Right(), up = cam.transform->Up();
-    std::vector<float> v;
+    static thread_local std::vector<float> v;  // reused: no allocation per frame
     for (const ParticleBatch* b : order) {
         v.clear();
         for (const ParticleBillboard& p : b->particles) {
