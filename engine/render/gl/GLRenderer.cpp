@@ -10,7 +10,9 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/gl/GLShaders.h"
 #include "engine/ui/UiDrawList.h"
+#include <SDL2/SDL.h>
 #include <algorithm>
+#include <cstdlib>
 #include <cstddef>
 #include <cstring>
 
@@ -45,12 +47,16 @@ struct GLRenderer::Program {
 
 struct GLRenderer::Target {
     GLuint fbo = 0, color = 0, depth = 0;
+    bool window = false;  // the window's own buffers (framebuffer 0, with its depth): nothing to make or free
     int w = 0, h = 0;
     RenderTextureFormat format = RenderTextureFormat::ARGB32;
     int depthBits = 0;
     uint64_t version = 0;
     Ref<RenderTexture> ref;
+    bool Usable() const { return fbo != 0 || window; }
+    bool HasDepth() const { return depth != 0 || window; }
     void Release() {
+        window = false;
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (color) glDeleteTextures(1, &color);
         if (depth) glDeleteTextures(1, &depth);
@@ -260,6 +266,14 @@ bool GLRenderer::Init(std::string* error) {
         if (error) *error = "GL error " + std::to_string(err) + " while setting up";
         return false;
     }
+    // Frames go straight into the window when its buffers have depth to draw with.
+    GLint depthType = GL_NONE, depthBits = 0;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depthType);
+    if (depthType != GL_NONE)
+        glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depthBits);
+    windowFrames_ = depthBits >= 16 && !std::getenv("SKYCLIMB_FRAME_IMAGE");
+    glGetError();  // a context without a default framebuffer answers with an error: frames are images then
     return true;
 }
 
@@ -699,7 +713,7 @@ GLRenderer::GpuMesh* GLRenderer::DynamicMeshFor(const Mesh* m, GpuMesh* g) {
 }
 
 bool GLRenderer::ReadDepthPixel(Target* t, int x, int y, float n, float f, bool ortho, float& linear01) {
-    if (!t || !t->fbo || !t->depth) return false;
+    if (!t || !t->Usable() || !t->HasDepth()) return false;
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
@@ -949,32 +963,48 @@ void GLRenderer::BindMaterial(Program& p, const Material* m) {
 
 // ---------------------------------------------------------------- frame
 
-void GLRenderer::AnswerDepthRequests() {
+void GLRenderer::AnswerDepthRequests(bool frameOnly) {
     // Read once the frame that asked has been presented, before the next one clears its
     // depth: a read at the end of the asking frame would make software GL finish drawing
     // it there, with every thread waiting, before the copy to the window could start.
+    // A frame drawn into the window has no copy to wait for, and its depth is gone after
+    // the swap: those are read at the frame's end (frameOnly).
     // Answers nobody took for a while are dropped.
-    for (const DepthRequest& q : depthRequests_) {
+    size_t kept = 0;
+    for (DepthRequest& q : depthRequests_) {
+        if (frameOnly && !q.frame) {
+            if (&depthRequests_[kept] != &q) depthRequests_[kept] = std::move(q);
+            ++kept;
+            continue;
+        }
         Target* t = q.frame ? frame_.get() : (q.rt ? TargetFor(q.rt.Get()) : nullptr);
         float d = 1.0f;
         if (ReadDepthPixel(t, q.x, q.y, q.n, q.f, q.ortho, d)) depthResults_[q.ticket] = d;
     }
-    depthRequests_.clear();
+    depthRequests_.resize(kept);
     if (depthResults_.size() > 256)
         for (auto it = depthResults_.begin(); it != depthResults_.end();)
             it = it->first + 256 < nextDepthTicket_ ? depthResults_.erase(it) : std::next(it);
 }
 
 void GLRenderer::BeginFrame(int width, int height) {
-    AnswerDepthRequests();
+    AnswerDepthRequests(false);
     width = std::max(1, width);
     height = std::max(1, height);
     ++frameCounter_;
     stats_ = RenderStats{};
-    if (!frame_->fbo || frameW_ != width || frameH_ != height) {
+    const bool direct = DrawsIntoWindow(width, height);
+    if (!frame_->Usable() || frameW_ != width || frameH_ != height || frame_->window != direct) {
         frame_->Release();
         frame_->w = width;
         frame_->h = height;
+        frameW_ = width;
+        frameH_ = height;
+    }
+    if (direct) {
+        // The frame is the window's back buffer: no image of its own and no copy to present.
+        frame_->window = true;
+    } else if (!frame_->fbo) {
         glGenFramebuffers(1, &frame_->fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, frame_->fbo);
         glGenTextures(1, &frame_->color);
@@ -982,8 +1012,6 @@ void GLRenderer::BeginFrame(int width, int height) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
         SetTexParams(GL_LINEAR, GL_LINEAR, GL_CLAMP_TO_EDGE);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, frame_->color, 0);
-        frameW_ = width;
-        frameH_ = height;
     }
     BindTarget(frame_.get(), nullptr);
     if (frame_->depth && frameCounter_ - frameDepthUsed_ > 120) {
@@ -994,17 +1022,26 @@ void GLRenderer::BeginFrame(int width, int height) {
     glDepthMask(GL_TRUE);
     glClearColor(0, 0, 0, 1);
     glClearDepth(1.0);
-    glClear(GL_COLOR_BUFFER_BIT | (frame_->depth ? GL_DEPTH_BUFFER_BIT : 0));
+    glClear(GL_COLOR_BUFFER_BIT | (frame_->HasDepth() ? GL_DEPTH_BUFFER_BIT : 0));
     glFrontFace(GL_CW);  // our triangles are clockwise seen from the front
     boundProgram_ = nullptr;
     boundMaterial_ = nullptr;
 }
 
-bool GLRenderer::FrameHasDepth() const { return frame_ && frame_->depth != 0; }
+bool GLRenderer::FrameHasDepth() const { return frame_ && frame_->HasDepth(); }
+
+bool GLRenderer::DrawsIntoWindow(int width, int height) {
+    if (!windowFrames_) return false;
+    SDL_Window* w = SDL_GL_GetCurrentWindow();
+    if (!w) return false;
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(w, &dw, &dh);
+    return dw == width && dh == height;
+}
 
 void GLRenderer::NeedFrameDepth() {
     frameDepthUsed_ = frameCounter_;
-    if (frame_->depth || !frame_->fbo) return;
+    if (frame_->HasDepth() || !frame_->fbo) return;
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glGenTextures(1, &frame_->depth);
@@ -1493,7 +1530,14 @@ void GLRenderer::EndFrame(bool present) {
         if (frameFence_) glDeleteSync(frameFence_);
         frameFence_ = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
     }
-    if (present) {
+    if (frame_->window) {
+        // The window's depth is not kept past the swap: the frame's depth reads are answered
+        // now. The frame is finished here, as the copy into the window made it be: an
+        // offscreen surface's swap does nothing, and software GL would otherwise keep
+        // gathering frames in flight, each with its own working memory.
+        AnswerDepthRequests(true);
+        glFinish();
+    } else if (present) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, frame_->fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
@@ -1515,7 +1559,7 @@ bool GLRenderer::ReadActiveTarget(const RectInt& rect, std::vector<uint8_t>& rgb
     RenderTexture* active = RenderTexture::Active();
     Target* t = active ? TargetFor(active) : (cameraOutput_ ? cameraOutput_ : frame_.get());
     int ox = (!active && cameraOutput_) ? cameraViewport_.x : 0, oy = (!active && cameraOutput_) ? cameraViewport_.y : 0;
-    if (rect.width <= 0 || rect.height <= 0 || !t->fbo) return false;
+    if (rect.width <= 0 || rect.height <= 0 || !t->Usable()) return false;
     rgba.assign(static_cast<size_t>(rect.width) * rect.height * 4, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, t->fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -1544,7 +1588,7 @@ bool GLRenderer::ReadTextureFloat(const RenderTexture& rt, std::vector<float>& r
 }
 
 bool GLRenderer::ReadFrame(std::vector<uint8_t>& out, int& width, int& height) {
-    if (!frame_->fbo) return false;
+    if (!frame_->Usable()) return false;
     width = frameW_;
     height = frameH_;
     std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);

@@ -148,7 +148,8 @@ private:
     std::unordered_map<uint64_t, float> depthResults_;
     uint64_t nextDepthTicket_ = 1;
     bool ReadDepthPixel(Target* t, int x, int y, float n, float f, bool ortho, float& linear01);
-    void AnswerDepthRequests();
+    void AnswerDepthRequests(bool frameOnly);
+    bool DrawsIntoWindow(int width, int height);
     Matrix4x4 viewProj_{1.0f};
     Vector3 cameraPos_{0.0f};
     uint64_t cameraStamp_ = 0;
@@ -169,6 +170,7 @@ private:
 
     RenderStats stats_;
     bool initialized_ = false;
+    bool windowFrames_ = false;  // the window's buffers have depth: frames of its size are drawn into it
     int meshFogMode_ = 1;  // the fog mode the mesh programs are made for (RenderSettings::fogMode)
     DynamicUpload dynamicUpload_ = DynamicUpload::Orphan;
     GLsync frameFence_ = nullptr;

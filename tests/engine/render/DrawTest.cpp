@@ -477,3 +477,38 @@ TEST_F(GLTest, MaterialsTexturesAndMeshesLoadAsDataAssets) {
     Draw();
     EXPECT_TRUE(Near(Center(), Green));
 }
+
+// A frame the window's size is drawn straight into the window (its own depth, no copy);
+// any other size into an image of its own. Both draw the same picture, test depth, and
+// answer a camera's depth read: the window's at the frame's end, the image's as the next
+// frame begins.
+TEST_F(GLTest, FramesInTheWindowAndInAnImageDrawAndAnswerDepthAlike) {
+    Camera* cam = MakeCamera();
+    cam->farClipPlane = 100;
+    MakeMeshObject(Cube(), MakeMaterial(Red), {0, 0, 5});
+    MakeMeshObject(Quad(), MakeMaterial(Green), {0, 0, 20}, {500, 500, 1});  // behind the cube, drawn after it
+    uint64_t ticket = 0;
+    cam->onPostRender.AddListener([&](Camera*) {
+        if (!ticket) ticket = Graphics::RequestCameraDepth(cam->PixelWidth() / 2, cam->PixelHeight() / 2);
+    });
+    struct Case {
+        int w, h;
+        bool window;
+    } cases[] = {{64, 64, true}, {W, H, false}};  // the shared window is 64 x 64
+    for (const auto& c : cases) {
+        Screen::SetSize(c.w, c.h);
+        ticket = 0;
+        Draw();
+        ASSERT_EQ(fw, c.w);
+        EXPECT_TRUE(Near(Center(), Red)) << c.w << "x" << c.h << ": " << Center();
+        EXPECT_TRUE(Near(Pixel(1, 1), Green)) << c.w << "x" << c.h << ": " << Pixel(1, 1);
+        ASSERT_NE(ticket, 0u);
+        float depth = -1;
+        EXPECT_EQ(Graphics::TakeCameraDepth(ticket, depth), c.window) << "answered with the frame itself";
+        if (!c.window) {
+            Draw();
+            EXPECT_TRUE(Graphics::TakeCameraDepth(ticket, depth)) << "answered as the next frame began";
+        }
+        EXPECT_NEAR(depth * cam->farClipPlane, 4.5f, 0.05f) << c.w << "x" << c.h << ": the cube's near face";
+    }
+}
