@@ -1099,10 +1099,10 @@ void PhysicsWorld::Impl::Deliver() {
     if (events.empty()) return;
     std::vector<PendingEvent> list;
     list.swap(events);
-    // Exits first, so a collider that left one trigger and entered another hears it in order.
-    std::stable_partition(list.begin(), list.end(), [](const PendingEvent& e) { return e.kind == PendingEvent::TriggerExit; });
-    for (PendingEvent& e : list) {
-        if (e.kind != PendingEvent::TriggerExit && !pairs.count(e.key)) continue;  // ended by a callback meanwhile
+    // Exits first, so a collider that left one trigger and entered another hears it in order:
+    // two passes over the list in its order (stable_partition would take a buffer each step).
+    auto deliver = [this](PendingEvent& e) {
+        if (e.kind != PendingEvent::TriggerExit && !pairs.count(e.key)) return;  // ended by a callback meanwhile
         switch (e.kind) {
             case PendingEvent::TriggerEnter:
                 SendTrigger(TriggerHook::Enter, e.a, e.b);
@@ -1121,7 +1121,11 @@ void PhysicsWorld::Impl::Deliver() {
                 SendCollision(e.b, e.forB);
                 break;
         }
-    }
+    };
+    for (PendingEvent& e : list)
+        if (e.kind == PendingEvent::TriggerExit) deliver(e);
+    for (PendingEvent& e : list)
+        if (e.kind != PendingEvent::TriggerExit) deliver(e);
     if (events.empty()) events.swap(list);  // keep the allocation
     events.clear();
 }
