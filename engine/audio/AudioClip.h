@@ -2,9 +2,9 @@
 // AudioClip: a sound held in memory as 16-bit PCM (mono or interleaved stereo), made from
 // float samples, from the Synth generators or from a WAV file. Each sample is stored as
 // round(s * 32767), so a sample read back is within 1/32767 of the float it was made from
-// (half the memory of float storage; the music and weather loops are most of it). It is an asset, so a clip added to
-// the asset database can be named by data files. Sources refer to clips by Ref, so a clip
-// that is destroyed while playing just goes silent.
+// (half the memory of float storage; the music and weather loops are most of it). It is an
+// asset, so a clip added to the asset database can be named by data files. Sources refer to
+// clips by Ref, so a clip that is destroyed while playing just goes silent.
 #include "engine/core/Component.h"
 #include "engine/serialize/Asset.h"
 #include <cstdint>

@@ -6,8 +6,8 @@
 // from the baseline; atlas regions are in atlas pixels (top-left origin).
 //
 // The atlas starts at 512x512 and grows, twice as tall then twice as wide, up to 4096x4096
-// as glyphs arrive (regions stay where they are); when even that is full it is cleared and Generation() changes, and
-// every cached text layout must be rebuilt.
+// as glyphs arrive (regions stay where they are); when even that is full it is cleared,
+// Generation() changes, and every cached text layout must be rebuilt.
 #include "engine/ui/UiDrawList.h"
 #include <cstdint>
 #include <memory>

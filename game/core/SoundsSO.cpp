@@ -282,7 +282,7 @@ void SoundsSO::SynthesiseGameClips() {
     auto& db = engine::AssetDatabase::Get();
     for (Made& m : sounds) {
         if (db.FindLoaded(m.id)) continue;
-        auto clip = m.lowRate ? engine::Synth::ToLowRateClip(m.clipName, m.samples) : ToClip(m.clipName, std::move(m.samples));
+        auto clip = m.lowRate ? ToLowRateClip(m.clipName, m.samples) : ToClip(m.clipName, std::move(m.samples));
         if (clip) db.Add(m.id, std::move(clip));
     }
 }

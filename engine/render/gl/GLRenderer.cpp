@@ -380,13 +380,14 @@ GLRenderer::ProgramId GLRenderer::ProgramIdFor(ShaderProgram p) const {
     return ProgramId::Lit;
 }
 
-Vector4 GLRenderer::FogParams() {
-    // (unused, linear scale, linear offset, exp2 coefficient): see the mesh fragment shader.
+Vector4 GLRenderer::FogParams() const {
+    // (unused, linear scale, linear offset, exp2 coefficient) for the mode the mesh programs
+    // were made for: see the mesh fragment shader.
     if (!RenderSettings::fog) return {0, 0, 1, 0};
     const float start = RenderSettings::fogStartDistance, end = RenderSettings::fogEndDistance;
     const float range = std::max(end - start, 1e-4f);
     const float density = RenderSettings::fogDensity;
-    switch (RenderSettings::fogMode) {
+    switch (static_cast<FogMode>(meshFogMode_)) {
         case FogMode::Linear: return {0, -1.0f / range, end / range, 0};
         case FogMode::Exponential: return {0, 0, 1, density * 1.44269504f};            // log2(e)
         case FogMode::ExponentialSquared: return {0, 0, 1, density * 1.20112241f};     // sqrt(log2(e))
@@ -394,17 +395,20 @@ Vector4 GLRenderer::FogParams() {
     return {0, 0, 1, 0};
 }
 
-GLRenderer::Program* GLRenderer::ProgramFor(const ShaderDesc& d, const Material* m) {
-    // The mesh programs are made for the scene's fog mode; a change of mode makes them again.
+void GLRenderer::FollowFogMode() {
+    // The mesh programs (also the unlit one of shadows and particles) are made for the
+    // scene's fog mode; a change of mode makes them again.
     const int fogMode = static_cast<int>(RenderSettings::fogMode);
-    if (fogMode != meshFogMode_) {
-        for (ProgramId id : {ProgramId::Lit, ProgramId::Unlit, ProgramId::LitPlain, ProgramId::UnlitPlain}) {
-            programs_[static_cast<int>(id)].reset();
-            programFailed_[static_cast<int>(id)] = false;
-        }
-        boundProgram_ = nullptr;
-        meshFogMode_ = fogMode;
+    if (fogMode == meshFogMode_) return;
+    for (ProgramId id : {ProgramId::Lit, ProgramId::Unlit, ProgramId::LitPlain, ProgramId::UnlitPlain}) {
+        programs_[static_cast<int>(id)].reset();
+        programFailed_[static_cast<int>(id)] = false;
     }
+    boundProgram_ = nullptr;
+    meshFogMode_ = fogMode;
+}
+
+GLRenderer::Program* GLRenderer::ProgramFor(const ShaderDesc& d, const Material* m) {
     // Meshes draw with the mesh programs only; a sky or blit shader on a mesh draws unlit.
     // Software GL pays for a texture fetch in every fragment, even of a 1x1 white texture:
     // a material without a main texture draws with the program that fetches nothing.
@@ -1026,6 +1030,7 @@ void GLRenderer::BeginFrame(int width, int height) {
     glFrontFace(GL_CW);  // our triangles are clockwise seen from the front
     boundProgram_ = nullptr;
     boundMaterial_ = nullptr;
+    FollowFogMode();
 }
 
 bool GLRenderer::FrameHasDepth() const { return frame_ && frame_->HasDepth(); }

@@ -80,7 +80,8 @@ private:
     enum class ProgramId { Lit, Unlit, LitPlain, UnlitPlain, Sky, SkyOne, BlitCopy, BlitGray, BlitDepth, Ui, Count };
     Program* GetProgram(ProgramId id);
     Program* ProgramFor(const ShaderDesc& d, const Material* m);
-    static Vector4 FogParams();
+    Vector4 FogParams() const;
+    void FollowFogMode();
     ProgramId ProgramIdFor(ShaderProgram p) const;
 
     Target* TargetFor(RenderTexture* rt);
