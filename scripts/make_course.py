@@ -88,6 +88,10 @@ def r3(v):
     return [round(float(x), 3) for x in v]
 
 
+def r5(v):
+    return [round(float(x), 5) for x in v]
+
+
 class Piece:
     """A box platform: centre of its top face, yaw in degrees, size (x across, y, z along)."""
 
@@ -411,8 +415,10 @@ def platform_object(p):
     sx, sy, sz = p.size
     obj["children"] = [{
         "name": "Top", "layer": "Ground",
-        "transform": {"position": r3([0, 0.5 - TRIM_DEPTH / 2 / sy + 0.004 / sy, 0]),
-                      "scale": r3([1 + 0.04 / sx, TRIM_DEPTH / sy, 1 + 0.04 / sz])},
+        # Local units of a tall block are metres over its height: three decimals would
+        # round the band's 4 mm lift away and leave it level with the block's top.
+        "transform": {"position": r5([0, 0.5 - TRIM_DEPTH / 2 / sy + 0.004 / sy, 0]),
+                      "scale": r5([1 + 0.04 / sx, TRIM_DEPTH / sy, 1 + 0.04 / sz])},
         "components": [{"type": "MeshFilter", "mesh": "@Cube"},
                        {"type": "MeshRenderer", "materials": [f"@{TOP_TRIM}"]}]}]
     return obj
