@@ -354,7 +354,22 @@ def lift(layout, landing):
                   (0.12, top - a.top, 0.12), "HazardMetal", rot=(0, yaw, 0)) for i, s in ((0, -1), (1, 1))]
     for g in guides:
         g["id"] = g["name"]
-    return [cabin, target, wall] + guides
+    # A sill at each open end, from the cabin to the landing's centre: a piece turned from
+    # the way the cabin faces leaves a wedge of nothing beside its corner, and a player who
+    # walks in or out at an angle would step into it.
+    dist = math.hypot(b.x - a.x, b.z - a.z)
+    near, far = edge + gap / 2 - h - 0.03, edge + gap / 2 + h + 0.03
+    sills = []
+    # Each runs 1.2 m into its landing (past the deepest wedge): the landing's own top stays
+    # what a player stands on in the middle.
+    into_b = dist - exit_along(b, d)
+    for name, piece, start, end in (("SillIn", a, max(0.0, edge - 1.2), near), ("SillOut", b, far, min(dist, into_b + 1.2))):
+        mid = (start + end) / 2
+        sill = box(f"{oid}_{name}", (a.x + d[0] * mid, piece.top - 0.15, a.z + d[1] * mid), (CABIN, 0.3, end - start),
+                   "TowerMetal", rot=(0, yaw, 0), layer="Ground")
+        sill["id"] = sill["name"]
+        sills.append(sill)
+    return [cabin, target, wall] + guides + sills
 
 
 # ---------------------------------------------------------------- pipes

@@ -3,6 +3,8 @@
 // clue milestones, each weather on a stretch, and the last milestone's checkpoint the
 // game's end.
 #include "support/ShippedScene.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"
 #include "game/core/SoundsSO.h"
@@ -116,6 +118,37 @@ TEST_F(TowerTest, FiveNamedClueMilestonesAndEveryWeather) {
     std::set<std::string> names(ui->clueNames.begin(), ui->clueNames.end());
     EXPECT_EQ(names.size(), 5u);
     EXPECT_FALSE(names.count(""));
+}
+
+// A player walks into a cabin, and out of it at the top, at an angle as well as straight:
+// across each open end of every cabin there is floor at the cabin's level, where a landing
+// turned from the cabin's way would leave a wedge of nothing beside its corner.
+TEST_F(TowerTest, FloorAcrossEveryLiftCabinsOpenEnds) {
+    const auto lifts = engine->FindObjectsOfType<Lift>(true);
+    ASSERT_GE(lifts.size(), 2u);
+    for (Lift* lift : lifts) {
+        ASSERT_TRUE(lift->target);
+        const Vector3 bottom = lift->transform->Position();
+        const Vector3 top = lift->target->Position();
+        Vector3 fwd = lift->transform->Forward();
+        fwd = glm::normalize(Vector3(fwd.x, 0, fwd.z));
+        const Vector3 right(fwd.z, 0, -fwd.x);
+        // Both ends at each level: the landings sit before and after the cabin on its way.
+        const struct {
+            Vector3 level;
+            float side;
+        } ends[] = {{bottom, -1.0f}, {top, 1.0f}};
+        for (const auto& end : ends)
+            for (float out : {1.3f, 1.6f, 2.0f})
+                for (float across : {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f}) {
+                    const Vector3 at = end.level + fwd * (end.side * out) + right * across;
+                    RaycastHit hit;
+                    const bool found = Physics::Raycast(at + Vector3(0, 1.0f, 0), Vector3(0, -1, 0), hit, 1.5f);
+                    EXPECT_TRUE(found && std::abs(hit.point.y - end.level.y) < 0.05f)
+                        << lift->gameObject->name << (end.side < 0 ? " in" : " out") << " at " << out << " m out, "
+                        << across << " m across: " << (found ? hit.collider->gameObject->name : "nothing");
+                }
+    }
 }
 
 }  // namespace
