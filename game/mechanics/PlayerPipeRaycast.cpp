@@ -53,12 +53,21 @@ void PlayerPipeRaycast::OnFrame() {
 }
 
 void PlayerPipeRaycast::CheckPipe() {
-    if (Probe()) {
+    RaycastHit hit;
+    if (Physics::Raycast(transform->Position(), Vector3(0, -1, 0), hit, rayDistance, pipeLayer)) {
         isOnPipe = true;
-        lastPipePosition = transform->Position();
+        // The ground at the tower's foot is no place on the course: a revive bought after a
+        // fall would otherwise put the player back at the bottom of the climb.
+        if (!AtGroundLevel(hit.point)) lastPipePosition = transform->Position();
     } else {
         isOnPipe = false;
     }
+}
+
+bool PlayerPipeRaycast::AtGroundLevel(const Vector3& point) {
+    GameController* gc = GameController::Instance();
+    Transform* ground = gc ? gc->GroundHeight.Get() : nullptr;
+    return ground && point.y <= ground->Position().y + kGroundBand;
 }
 
 ENGINE_REGISTER_TYPE(PlayerPipeRaycast)

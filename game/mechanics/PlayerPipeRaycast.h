@@ -1,7 +1,8 @@
 #pragma once
 // PlayerPipeRaycast: on the player. At its first start it puts the player on the current
 // milestone's start point when no pipe surface is below; afterwards it tracks each frame
-// whether the player stands on a pipe and where it last did (the revive point). The probe
+// whether the player stands on a pipe and where it last did (the revive point; never on the
+// ground round the tower's foot, at most kGroundBand above the ground marker). The probe
 // pauses while the character lies in ragdoll (the game controller's CanStopDetection).
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
@@ -14,6 +15,8 @@ class PlayerPipeRaycast : public engine::Behaviour {
     ENGINE_COMPONENT(PlayerPipeRaycast)
 
 public:
+    static constexpr float kGroundBand = 0.5f;
+
     float rayDistance = 1;
     int pipeLayer = 0;  // layer mask
     bool isOnPipe = false;
@@ -36,6 +39,7 @@ private:
     void Subscribe();
     void Unsubscribe();
     bool Probe();
+    static bool AtGroundLevel(const engine::Vector3& point);
     engine::Ref<GameController> subscribedTo_;
     bool spawnChecked_ = false;
 };

@@ -77,6 +77,29 @@ TEST_F(ProbesTest, TheProbeTracksThePipeAndPausesOnlyWhileItListens) {
     EXPECT_FALSE(probe->isUpdateStops);
 }
 
+// A fall to the ground round the tower's foot (on the same layers as the course) leaves
+// the revive point where the player last stood on the course.
+TEST_F(ProbesTest, TheGroundAtTheFootIsNoRevivePoint) {
+    gc->StartGame();
+    Frame();
+    MakePipe({30, 10, 30});
+    MakePipe({60, 0.2f, 60});  // the ground, within the band over the ground marker
+    PlacePlayer({30, 10.3f, 30});
+    Frame(kStep);
+    PlayerPipeRaycast* probe = Probe();
+    ASSERT_TRUE(probe);
+    PlacePlayer({60, 0.5f, 60});
+    Frame(kStep);
+    EXPECT_TRUE(probe->IsOnPipe());
+    EXPECT_NEAR(probe->GetLastPipePosition().y, 10.3f, 0.2f);
+    EXPECT_NEAR(probe->GetLastPipePosition().x, 30.0f, 0.1f);
+    // Just above the band it is a place on the course again.
+    MakePipe({-30, PlayerPipeRaycast::kGroundBand + 0.3f, 0});
+    PlacePlayer({-30, PlayerPipeRaycast::kGroundBand + 0.6f, 0});
+    Frame(kStep);
+    EXPECT_NEAR(probe->GetLastPipePosition().x, -30.0f, 0.1f);
+}
+
 TEST_F(ProbesTest, AShakingPipeStaysInItsBoxAndFreezesWhenStopped) {
     GameObject* pipe = Make("ShakyPipe");
     pipe->transform->SetLocalPosition({2, 3, 4});
