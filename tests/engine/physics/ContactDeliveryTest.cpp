@@ -1,0 +1,173 @@
+// Delivery of trigger stays when one side has nobody to hear them, and the pair and
+// contact tables behind the events as they grow and shrink.
+#include "PhysicsFixture.h"
+#include "engine/physics/PhysicsInternal.h"
+#include <map>
+#include <random>
+
+using namespace physics_test;
+
+namespace {
+using Lines = std::vector<std::string>;
+
+// A behaviour that takes no contact hooks, as renderers are.
+class Looks : public Behaviour {
+public:
+    Looks() { receivesContacts = false; }
+};
+
+class ContactDeliveryTest : public PhysicsTest {
+public:
+    using PhysicsTest::At;
+    using PhysicsTest::Body;
+    using PhysicsTest::Step;
+    // A static trigger resting in a static wall that carries only looks: a pair whose wall
+    // side has no behaviour to hear it, the shape of most of the tower's ladder rungs.
+    void SetUp() override {
+        PhysicsTest::SetUp();
+        zone = Box("Zone", Vector3(0.0f), Vector3(2, 2, 2), true);
+        wall = Box("Wall", Vector3(0, 0, 1.5f), Vector3(4, 4, 2));
+        wall->gameObject->AddComponent<Looks>();
+        Step(3);
+        ASSERT_EQ(World()->ContactPairCount(), 1);
+    }
+    BoxCollider* zone = nullptr;
+    BoxCollider* wall = nullptr;
+};
+
+// Enables a disabled behaviour of another object from its own stay.
+class EnableOnStay : public Behaviour {
+public:
+    Behaviour* target = nullptr;
+    void OnTriggerStay(Collider*) override {
+        if (target) target->SetEnabled(true);
+    }
+};
+}  // namespace
+
+TEST_F(ContactDeliveryTest, StaysReachAHearerThatArrivesLater) {
+    struct Case {
+        const char* name;
+        // Gives the wall's side a log at once or after a step; returns it.
+        std::function<ContactLog*(ContactDeliveryTest&)> arrive;
+    };
+    const Case cases[] = {
+        {"log added", [](ContactDeliveryTest& t) { return t.wall->gameObject->AddComponent<ContactLog>(); }},
+        {"disabled log enabled",
+         [](ContactDeliveryTest& t) {
+             auto* log = t.wall->gameObject->AddComponent<ContactLog>();
+             log->SetEnabled(false);
+             t.Step(2);
+             log->Take();
+             log->SetEnabled(true);
+             return log;
+         }},
+        {"object with a log reactivated",
+         [](ContactDeliveryTest& t) {
+             auto* log = t.wall->gameObject->AddComponent<ContactLog>();
+             t.wall->gameObject->SetActive(false);
+             t.Step(2);
+             t.wall->gameObject->SetActive(true);
+             t.Step();  // the pair enters again
+             log->Take();
+             return log;
+         }},
+        {"log on the trigger's side", [](ContactDeliveryTest& t) { return t.zone->gameObject->AddComponent<ContactLog>(); }},
+        // No behaviour starts here: the wall's collider moves onto a body whose object
+        // already had a log running.
+        {"wall put under a body with a log",
+         [](ContactDeliveryTest& t) {
+             GameObject* holder = t.At("Holder", Vector3(0.0f));
+             auto* log = holder->AddComponent<ContactLog>();
+             t.Step(2);
+             EXPECT_TRUE(log->lines.empty());
+             t.wall->transform->SetParent(holder->transform, true);
+             t.Body(log, true);
+             return log;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ContactLog* log = c.arrive(*this);
+        Step(2);
+        const std::string other = log->gameObject == zone->gameObject ? "stay:Wall" : "stay:Zone";
+        EXPECT_EQ(log->Take(), (Lines{other, other}));
+    }
+}
+
+TEST_F(ContactDeliveryTest, ABehaviourStartedByAStayHearsTheOtherSideOfTheSameStay) {
+    // The zone's collider was made first, so its side of the pair is told first.
+    auto* enabler = zone->gameObject->AddComponent<EnableOnStay>();
+    auto* log = wall->gameObject->AddComponent<ContactLog>();
+    log->SetEnabled(false);
+    enabler->target = log;
+    Step();
+    EXPECT_EQ(log->Take(), Lines{"stay:Zone"});
+}
+
+TEST_F(ContactDeliveryTest, ManyPairsEnterAndLeaveOnceEach) {
+    // Enough pairs to outgrow the tables several times, ended in a scattered order.
+    constexpr int kBalls = 700;
+    auto* log = zone->gameObject->AddComponent<ContactLog>();
+    std::vector<SphereCollider*> balls;
+    for (int i = 0; i < kBalls; ++i) balls.push_back(Ball("B" + std::to_string(i), Vector3(0, 50.0f + i, 0), 0.05f));
+    Step();
+    // Into the zone on a grid, apart from each other.
+    for (int i = 0; i < kBalls; ++i)
+        balls[i]->transform->SetPosition(Vector3(-0.9f + 0.2f * (i % 10), -0.9f + 0.2f * (i / 10 % 10), -0.9f + 0.2f * (i / 100)));
+    Step();
+    EXPECT_EQ(World()->ContactPairCount(), kBalls + 1);
+    EXPECT_EQ(log->Count("enter:B0"), 1);
+    std::mt19937 rng(7);
+    std::vector<int> order(kBalls);
+    for (int i = 0; i < kBalls; ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), rng);
+    // Out in four batches; those still in keep staying.
+    for (int batch = 0; batch < 4; ++batch) {
+        for (int k = batch * kBalls / 4; k < (batch + 1) * kBalls / 4; ++k)
+            balls[order[k]]->transform->SetPosition(Vector3(0, 50.0f + order[k], 0));
+        Step();
+        EXPECT_EQ(World()->ContactPairCount(), 1 + kBalls - (batch + 1) * kBalls / 4);
+    }
+    for (int i = 0; i < kBalls; ++i) {
+        const std::string name = "B" + std::to_string(i);
+        ASSERT_EQ(log->Count("enter:" + name), 1) << name;
+        ASSERT_EQ(log->Count("exit:" + name), 1) << name;
+    }
+    // The last batch stayed through the three steps before it left.
+    EXPECT_EQ(log->Count("stay:B" + std::to_string(order.back())), 3);
+}
+
+TEST(PairTableTest, MatchesAMapThroughAddsAndRemovals) {
+    PairTable table;
+    std::map<uint64_t, uint64_t> model;  // key -> seenStep
+    std::mt19937_64 rng(11);
+    // Keys from a small range, so runs of neighbours form and removals shift them back.
+    for (int op = 0; op < 20000; ++op) {
+        const uint64_t key = (rng() % 900) << (rng() % 2 ? 32 : 0);
+        if (table.Find(key)) {
+            for (size_t i = 0; i < table.Size(); ++i)
+                if (table[i].key == key) {
+                    table.RemoveAt(i);
+                    break;
+                }
+            model.erase(key);
+        } else {
+            PhysicsPair p;
+            p.key = key;
+            p.seenStep = static_cast<uint64_t>(op);
+            table.Add(p);
+            model[key] = p.seenStep;
+        }
+        if (op % 997 == 0 || op == 19999) {
+            ASSERT_EQ(table.Size(), model.size());
+            for (auto& [k, seen] : model) {
+                const PhysicsPair* p = table.Find(k);
+                ASSERT_TRUE(p) << k;
+                ASSERT_EQ(p->seenStep, seen);
+            }
+        }
+    }
+}
