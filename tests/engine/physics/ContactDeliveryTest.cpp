@@ -2,8 +2,23 @@
 // contact tables behind the events as they grow and shrink.
 #include "PhysicsFixture.h"
 #include "engine/physics/PhysicsInternal.h"
+#include <atomic>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <random>
+
+// Every allocation through operator new in this program is counted.
+namespace {
+std::atomic<long> g_news{0};
+}
+void* operator new(std::size_t n) {
+    ++g_news;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace physics_test;
 
@@ -33,6 +48,13 @@ public:
     }
     BoxCollider* zone = nullptr;
     BoxCollider* wall = nullptr;
+};
+
+// Counts its stays.
+class StayCounter : public Behaviour {
+public:
+    int stays = 0;
+    void OnTriggerStay(Collider*) override { ++stays; }
 };
 
 // Enables a disabled behaviour of another object from its own stay.
@@ -138,6 +160,24 @@ TEST_F(ContactDeliveryTest, ManyPairsEnterAndLeaveOnceEach) {
     }
     // The last batch stayed through the three steps before it left.
     EXPECT_EQ(log->Count("stay:B" + std::to_string(order.back())), 3);
+}
+
+TEST_F(ContactDeliveryTest, StepsInSteadyContactAllocateNothing) {
+    // Stays heard and unheard, a resting body's collision pair and merged static floor.
+    auto* counter = zone->gameObject->AddComponent<StayCounter>();
+    for (int i = 0; i < 40; ++i)
+        Ball("B" + std::to_string(i), Vector3(-0.8f + 0.4f * (i % 5), -0.8f + 0.4f * (i / 5 % 5), i < 25 ? 0.0f : 0.4f), 0.1f);
+    Floor();
+    Body(Box("Crate", Vector3(5, 0.5f, 5), Vector3(1, 1, 1)));
+    Step(100);  // settled, every list grown
+    const int pairs = World()->ContactPairCount();
+    ASSERT_GE(pairs, 42);
+    const int stays = counter->stays;
+    const long before = g_news.load();
+    for (int i = 0; i < 20; ++i) World()->PhysicsStep(kStep);
+    EXPECT_EQ(g_news.load() - before, 0);
+    EXPECT_EQ(counter->stays - stays, 20 * (pairs - 1));  // every pair but the crate's on the floor
+    EXPECT_EQ(World()->ContactPairCount(), pairs);
 }
 
 TEST(PairTableTest, MatchesAMapThroughAddsAndRemovals) {
