@@ -25,20 +25,22 @@ struct RigidbodyData;
 struct StaticArea;
 struct ColliderData;
 
-// User data of every collision object in the Bullet world.
-struct PhysicsHandle {
+// User data of every collision object in the Bullet world. One cache line: the contact
+// pass and the near callback read it for every pair and point.
+struct alignas(64) PhysicsHandle {
     Collider* collider = nullptr;   // a collider's own object (static or trigger)
     ColliderData* data = nullptr;   // that collider's data
     RigidbodyData* body = nullptr;  // the body this is, or the body a trigger follows
     GameObject* owner = nullptr;
+    StaticArea* area = nullptr;     // the merged static boxes of an area this is
+    uint64_t movedStep = 0;         // step whose narrowphase must look at it again
     uint32_t layerBits = 1;         // layers of the collider(s)
     uint32_t collideMask = ~0u;     // layers they collide with
+    uint32_t id = 0;                // a collider's instance id (a collider's handle only)
     bool trigger = false;
     bool dynamic = false;           // a non-kinematic body
     bool collides = true;           // false for a body without colliders
     bool mixedLayers = false;       // a body whose colliders are on different layers
-    uint64_t movedStep = 0;         // step whose narrowphase must look at it again
-    StaticArea* area = nullptr;     // the merged static boxes of an area this is
 };
 
 inline PhysicsHandle* HandleOf(const btCollisionObject* o) {
@@ -46,11 +48,15 @@ inline PhysicsHandle* HandleOf(const btCollisionObject* o) {
 }
 
 struct ColliderData {
+    PhysicsHandle handle;  // first: what the contact pass reads shares its line
+    Ref<Collider> self;
+    // Whether its objects have a behaviour that takes contact hooks, as of receiversEpoch
+    // (Behaviour::StartEpoch(); ~0: not looked at since the last build).
+    mutable uint64_t receiversEpoch = ~0ull;
+    mutable bool hasReceivers = true;
     Collider* collider = nullptr;
-    uint32_t id = 0;  // the collider's instance id
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;  // its own object when static or a trigger
-    PhysicsHandle handle;
     RigidbodyData* body = nullptr;  // attached body
     int childIndex = -1;            // index in the body's compound (solid colliders)
     btTransform childPose = btTransform::getIdentity();  // pose in the body's frame
@@ -66,10 +72,6 @@ struct ColliderData {
     size_t index = 0;  // in the world's list
     StaticArea* area = nullptr;  // merged into this area's shape (childIndex is its child)
     bool noMerge = false;        // moved or re-layered once: keeps its own object from then on
-    // Whether its objects have a behaviour that takes contact hooks, as of receiversEpoch
-    // (Behaviour::StartEpoch(); ~0: not looked at since the last build).
-    mutable bool hasReceivers = true;
-    mutable uint64_t receiversEpoch = ~0ull;
 };
 
 // Static solid boxes of one layer in one cell of space, merged into one compound shape

@@ -272,7 +272,7 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
     if (c->data) return;
     auto d = std::make_unique<ColliderData>();
     d->collider = c;
-    d->id = c->InstanceId();
+    d->self = c;
     d->index = colliders.size();
     c->data = d.get();
     WatchCollider(d.get());
@@ -339,6 +339,7 @@ void PhysicsWorld::Impl::Build(ColliderData* d) {
     h = PhysicsHandle{};
     h.collider = c;
     h.data = d;
+    h.id = c->InstanceId();
     h.body = b;
     h.owner = c->gameObject;
     h.trigger = d->trigger;
@@ -1071,18 +1072,31 @@ void PhysicsWorld::Impl::ComputeContacts() {
         const PhysicsHandle* h0 = HandleOf(m->getBody0());
         const PhysicsHandle* h1 = HandleOf(m->getBody1());
         if (!h0 || !h1) continue;
+        // Points of one manifold mostly name the same two colliders: looked up once.
+        const ColliderData* last0 = nullptr;
+        const ColliderData* last1 = nullptr;
+        uint32_t lastCandidate = 0;
         for (int j = 0; j < np; ++j) {
             const btManifoldPoint& p = m->getContactPoint(j);
             // The colliders' data holds what is needed here: no visit to the colliders.
             const ColliderData* d0 = DataOf(h0, p.m_index0);
             const ColliderData* d1 = DataOf(h1, p.m_index1);
-            // Merged static boxes share one object: colliders of one game object never touch.
-            if (!d0 || !d1 || d0 == d1 || d0->handle.owner == d1->handle.owner) continue;
-            const bool d0First = d0->id < d1->id;
             bool added = false;
-            Candidate& cand = CandidateFor(PairKey(d0->id, d1->id), added);
+            Candidate* found;
+            if (d0 && d0 == last0 && d1 == last1) {
+                found = &candidates[lastCandidate];
+            } else {
+                // Merged static boxes share one object: colliders of one game object never touch.
+                if (!d0 || !d1 || d0 == d1 || d0->handle.owner == d1->handle.owner) continue;
+                found = &CandidateFor(PairKey(d0->handle.id, d1->handle.id), added);
+                last0 = d0;
+                last1 = d1;
+                lastCandidate = static_cast<uint32_t>(found - candidates.data());
+            }
+            Candidate& cand = *found;
             Collider* c0 = d0->collider;
             if (added) {
+                const bool d0First = d0->handle.id < d1->handle.id;
                 cand.a = d0First ? c0 : d1->collider;
                 cand.b = d0First ? d1->collider : c0;
                 cand.da = d0First ? d0 : d1;
@@ -1094,7 +1108,7 @@ void PhysicsWorld::Impl::ComputeContacts() {
                 // Bullet's normal points from body 1 to body 0.
                 const bool aIs0 = cand.a == c0;
                 CandidatePoint& cp = candidatePoints.emplace_back();
-                cp.candidate = static_cast<uint32_t>(&cand - candidates.data());
+                cp.candidate = lastCandidate;
                 cp.point.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
                 cp.point.normal = FromBt(aIs0 ? p.m_normalWorldOnB : -p.m_normalWorldOnB);
                 cp.point.separation = p.getDistance();
@@ -1121,7 +1135,7 @@ void PhysicsWorld::Impl::ComputeContacts() {
             if (!cand.trigger) continue;
             // A side whose objects have no behaviour to hear it is passed over at delivery.
             const bool toA = MayReceive(cand.da), toB = MayReceive(cand.db);
-            events.push_back({PendingEvent::TriggerStay, key, cand.a, cand.b, -1, toA, toB});
+            events.push_back({PendingEvent::TriggerStay, key, cand.da->self, cand.db->self, -1, toA, toB});
             continue;
         }
         if (known) continue;  // changed kind this step: let it end first

@@ -8,7 +8,9 @@
 #include <new>
 #include <random>
 
-// Every allocation through operator new in this program is counted.
+// Every allocation through operator new in this program is counted (malloc serves them all).
+// (GCC takes the free in these replacements for a mismatch with the operator new they replace.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 namespace {
 std::atomic<long> g_news{0};
 }
@@ -17,8 +19,16 @@ void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
+void* operator new(std::size_t n, std::align_val_t a) {
+    ++g_news;
+    const size_t align = static_cast<size_t>(a);
+    if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
+    throw std::bad_alloc();
+}
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 using namespace physics_test;
 
