@@ -43,6 +43,8 @@ struct alignas(64) PhysicsHandle {
     bool mixedLayers = false;       // a body whose colliders are on different layers
 };
 
+static_assert(sizeof(PhysicsHandle) == 64);
+
 inline PhysicsHandle* HandleOf(const btCollisionObject* o) {
     return o ? static_cast<PhysicsHandle*>(o->getUserPointer()) : nullptr;
 }
