@@ -8,6 +8,7 @@
 #include "engine/core/Scene.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/render/RenderSystem.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -164,16 +166,91 @@ private:
     int climbs_ = 0;
 };
 
+// What the physics world held after a timed frame, for the per-frame log.
+struct FrameRecord {
+    double seconds = 0;
+    double probeAlu = 0, probeMemory = 0;  // the fixed probes timed right after the frame
+    int steps = 0, pairs = 0, events = 0, broadphasePairs = 0, manifolds = 0, climbs = 0;
+    int started = 0;  // behaviours that started running in the frame
+};
+
+// Writes one line a timed frame (index from 0, as the benchmark counts them) to the file
+// named by SKYCLIMB_FRAME_LOG, if set: which frames are slow, and what the world held then.
+inline void WriteFrameLog(const std::vector<FrameRecord>& records) {
+    const char* path = std::getenv("SKYCLIMB_FRAME_LOG");
+    if (!path || !*path) return;
+    FILE* f = std::fopen(path, "w");
+    if (!f) return;
+    std::fprintf(f, "frame,ms,steps,pairs,events,bp_pairs,manifolds,climbs,started,probe_alu_ms,probe_mem_ms\n");
+    for (size_t i = 0; i < records.size(); ++i) {
+        const FrameRecord& r = records[i];
+        std::fprintf(f, "%zu,%.4f,%d,%d,%d,%d,%d,%d,%d,%.4f,%.4f\n", i, r.seconds * 1e3, r.steps, r.pairs, r.events,
+                     r.broadphasePairs, r.manifolds, r.climbs, r.started, r.probeAlu * 1e3, r.probeMemory * 1e3);
+    }
+    std::fclose(f);
+}
+
+// Fixed work timed after each logged frame, the same every time: a frame that is slow
+// while its probes are slow too was slowed by the machine, not by what it did.
+struct Probes {
+    std::vector<uint32_t> walk = std::vector<uint32_t>(1u << 19);  // 2 MB, beyond the core's own cache
+    uint32_t at = 0;
+    uint64_t sink = 0;
+    Probes() {
+        // One cycle through the whole buffer in a scattered order.
+        for (uint32_t i = 0; i < walk.size(); ++i) walk[i] = (i + 40503u) % static_cast<uint32_t>(walk.size());
+    }
+    double Alu() {
+        const double t0 = ThreadSeconds();
+        uint64_t x = sink | 1;
+        for (int i = 0; i < 20000; ++i) x = x * 6364136223846793005ull + 1442695040888963407ull;
+        sink ^= x;
+        return ThreadSeconds() - t0;
+    }
+    double Memory() {
+        const double t0 = ThreadSeconds();
+        for (int i = 0; i < 4000; ++i) at = walk[(at * 2654435761u) & (walk.size() - 1)] ^ static_cast<uint32_t>(i);
+        sink ^= at;
+        return ThreadSeconds() - t0;
+    }
+};
+
 // A second of play to settle, then one timed frame per benchmark iteration.
 inline std::vector<double> TimeFrames(benchmark::State& state, GameSession& session, int frames) {
     for (int i = 0; i < 60; ++i) session.Frame();
     std::vector<double> times;
     times.reserve(static_cast<size_t>(frames));
+    const bool log = std::getenv("SKYCLIMB_FRAME_LOG") != nullptr;
+    std::vector<FrameRecord> records;
+    std::unique_ptr<Probes> probes;
+    if (log) {
+        records.reserve(static_cast<size_t>(frames));
+        probes = std::make_unique<Probes>();
+    }
     for (auto _ : state) {
+        engine::PhysicsWorld* w = engine::PhysicsWorld::Current();
+        const uint64_t steps0 = w ? w->StepCount() : 0;
+        const uint64_t started0 = engine::Behaviour::StartEpoch();
         const double s = session.Frame();
         state.SetIterationTime(s);
         times.push_back(s);
+        if (!log) continue;
+        FrameRecord r;
+        r.seconds = s;
+        r.started = static_cast<int>(engine::Behaviour::StartEpoch() - started0);
+        if ((w = engine::PhysicsWorld::Current())) {
+            r.steps = static_cast<int>(w->StepCount() - steps0);
+            r.pairs = w->ContactPairCount();
+            r.events = r.steps > 0 ? w->EventsLastStep() : 0;
+            r.broadphasePairs = w->BroadphasePairCount();
+            r.manifolds = w->ManifoldCount();
+        }
+        r.climbs = session.Climbs();
+        r.probeAlu = probes->Alu();
+        r.probeMemory = probes->Memory();
+        records.push_back(r);
     }
+    WriteFrameLog(records);
     return times;
 }
 

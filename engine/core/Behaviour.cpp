@@ -5,6 +5,10 @@
 
 namespace engine {
 
+namespace {
+uint64_t g_startEpoch = 0;
+}  // namespace
+
 Behaviour::Behaviour() { asBehaviour_ = this; }
 Behaviour::~Behaviour() = default;
 
@@ -13,6 +17,9 @@ void Behaviour::SetEnabled(bool on) {
     enabled_ = on;
     if (Engine::HasCurrent()) Engine::Current().BehaviourEnabledChanged(this);
 }
+
+uint64_t Behaviour::StartEpoch() { return g_startEpoch; }
+void Behaviour::NoteStarted() { ++g_startEpoch; }
 
 bool Behaviour::IsActiveAndEnabled() const { return enabled_ && gameObject && gameObject->ActiveInHierarchy(); }
 

@@ -2,6 +2,7 @@
 // Behaviour: a component with an enabled flag, engine hooks, routines and timed calls.
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <typeinfo>
@@ -85,8 +86,13 @@ public:
     bool wantsFrame = true, wantsLateFrame = true, wantsPhysicsStep = true;
     // Place in the engine's frame, late-frame and physics-step dispatch lists (-1: not in it).
     int hookSlot[3] = {-1, -1, -1};
-    // Whether trigger and collision hooks are delivered to it (colliders say no).
+    // Whether trigger and collision hooks are delivered to it (colliders and renderers say
+    // no). Set at construction.
     bool receivesContacts = true;
+    // Bumped each time a behaviour starts running anywhere, so a system that remembered an
+    // object had no running behaviour of some kind looks again only after one started.
+    static uint64_t StartEpoch();
+    static void NoteStarted();
 
 private:
     void ScheduleCall(const MethodKey& key, std::function<void()> fn, float delay, float repeat);

@@ -116,6 +116,7 @@ GameObject* Engine::FindObject(const std::string& name) const {
 
 void Engine::EnableBehaviour(Behaviour* b) {
     b->running = true;
+    Behaviour::NoteStarted();
     b->InternalEnable();
     if (!b->running) return;
     b->OnEnable();

@@ -23,31 +23,42 @@ inline btTransform ToBt(const Vector3& p, const Quaternion& q) { return btTransf
 
 struct RigidbodyData;
 struct StaticArea;
+struct ColliderData;
 
-// User data of every collision object in the Bullet world.
-struct PhysicsHandle {
+// User data of every collision object in the Bullet world. One cache line: the contact
+// pass and the near callback read it for every pair and point.
+struct alignas(64) PhysicsHandle {
     Collider* collider = nullptr;   // a collider's own object (static or trigger)
+    ColliderData* data = nullptr;   // that collider's data
     RigidbodyData* body = nullptr;  // the body this is, or the body a trigger follows
     GameObject* owner = nullptr;
+    StaticArea* area = nullptr;     // the merged static boxes of an area this is
+    uint64_t movedStep = 0;         // step whose narrowphase must look at it again
     uint32_t layerBits = 1;         // layers of the collider(s)
     uint32_t collideMask = ~0u;     // layers they collide with
+    uint32_t id = 0;                // a collider's instance id (a collider's handle only)
     bool trigger = false;
     bool dynamic = false;           // a non-kinematic body
     bool collides = true;           // false for a body without colliders
     bool mixedLayers = false;       // a body whose colliders are on different layers
-    uint64_t movedStep = 0;         // step whose narrowphase must look at it again
-    StaticArea* area = nullptr;     // the merged static boxes of an area this is
 };
+
+static_assert(sizeof(PhysicsHandle) == 64);
 
 inline PhysicsHandle* HandleOf(const btCollisionObject* o) {
     return o ? static_cast<PhysicsHandle*>(o->getUserPointer()) : nullptr;
 }
 
 struct ColliderData {
+    PhysicsHandle handle;  // first: what the contact pass reads shares its line
+    Ref<Collider> self;
+    // Whether its objects have a behaviour that takes contact hooks, as of receiversEpoch
+    // (Behaviour::StartEpoch(); ~0: not looked at since the last build).
+    mutable uint64_t receiversEpoch = ~0ull;
+    mutable bool hasReceivers = true;
     Collider* collider = nullptr;
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> object;  // its own object when static or a trigger
-    PhysicsHandle handle;
     RigidbodyData* body = nullptr;  // attached body
     int childIndex = -1;            // index in the body's compound (solid colliders)
     btTransform childPose = btTransform::getIdentity();  // pose in the body's frame
@@ -103,9 +114,29 @@ struct RigidbodyData {
 class PhysicsDispatcher;
 
 struct PhysicsPair {
+    uint64_t key = 0;
     Ref<Collider> a, b;  // a has the lower instance id
     bool trigger = false;
     uint64_t seenStep = 0;
+};
+
+// The touching pairs: one dense list (a removal moves the last pair into the gap) and an
+// open-addressed index of it by key. Nothing is allocated once both have grown.
+class PairTable {
+public:
+    size_t Size() const { return list_.size(); }
+    PhysicsPair& operator[](size_t i) { return list_[i]; }
+    // Null when absent; good until the next Add or Remove.
+    PhysicsPair* Find(uint64_t key);
+    bool Contains(uint64_t key) { return Find(key) != nullptr; }
+    void Add(const PhysicsPair& p);  // p.key must not be in the table
+    void RemoveAt(size_t i);
+
+private:
+    size_t SlotOf(uint64_t key) const;  // the slot holding key, or the empty one that ends its run
+    void Grow();
+    std::vector<PhysicsPair> list_;
+    std::vector<uint32_t> slots_;  // place in list_ + 1; 0: empty
 };
 
 struct PhysicsWorld::Impl {
@@ -143,6 +174,7 @@ struct PhysicsWorld::Impl {
     void Deliver();
     void PullBody(RigidbodyData* b);
     static Collider* ColliderOf(const PhysicsHandle* h, int childIndex);
+    static ColliderData* DataOf(const PhysicsHandle* h, int childIndex);  // ColliderOf's data
 
     btDefaultCollisionConfiguration config{physics::CollisionPools()};
     std::unique_ptr<PhysicsDispatcher> dispatcher;
@@ -164,7 +196,7 @@ struct PhysicsWorld::Impl {
     bool stepping = false;
     float lastDt = 0.02f;
 
-    std::unordered_map<uint64_t, PhysicsPair> pairs;
+    PairTable pairs;
 
     // Every collider's transform is watched: a step looks only at colliders whose
     // transform changed (and at all of them after a layer change anywhere).
@@ -187,22 +219,58 @@ struct PhysicsWorld::Impl {
     void UnwatchCollider(ColliderData* d);
     void PollCollider(ColliderData* d);
 
+    // ---- contacts and events ----
+    // One step's touching pairs, gathered from the manifolds in the order the manifolds
+    // first name them. The lists are kept from step to step: once grown, a step allocates
+    // nothing.
+    struct Candidate {
+        uint64_t key = 0;
+        Collider* a = nullptr;
+        Collider* b = nullptr;
+        const ColliderData* da = nullptr;  // their data
+        const ColliderData* db = nullptr;
+        bool trigger = false;
+        float minDistance = 1e30f;
+    };
+    struct CandidatePoint {
+        uint32_t candidate = 0;
+        ContactPoint point;  // oriented for the candidate's a
+        float impulse = 0;   // along the point's normal
+    };
+    std::vector<Candidate> candidates;
+    std::vector<CandidatePoint> candidatePoints;  // of solid candidates only
+    // Open-addressed index of candidates by pair key; a slot counts only when stamped with
+    // the running step's stamp, so nothing is cleared between steps.
+    struct CandidateSlot {
+        uint64_t key = 0;
+        uint32_t stamp = 0;
+        uint32_t index = 0;
+    };
+    std::vector<CandidateSlot> candidateSlots;
+    uint32_t candidateStamp = 0;
+    Candidate& CandidateFor(uint64_t key, bool& added);
+    void IndexCandidates();
+
     struct PendingEvent {
         enum Kind { TriggerEnter, TriggerStay, TriggerExit, CollisionEnter } kind;
         uint64_t key;
         Ref<Collider> a, b;
+        int collision = -1;  // CollisionEnter: its place in `collisions`
+        // Trigger stay: whether each side had a behaviour to hear it when the step's events
+        // were made (good while no behaviour has started since, see `eventsEpoch`).
+        bool toA = true, toB = true;
+    };
+    struct CollisionPair {
         Collision forA, forB;
     };
     std::vector<PendingEvent> events;
-    struct Candidate {
-        Collider* a = nullptr;
-        Collider* b = nullptr;
-        bool trigger = false;
-        float minDistance = 1e30f;
-        std::vector<ContactPoint> points;  // oriented for a
-        Vector3 impulse{0.0f};
-    };
-    std::unordered_map<uint64_t, Candidate> candidates;
+    std::vector<CollisionPair> collisions;
+    uint64_t eventsEpoch = 0;   // Behaviour::StartEpoch() when the events were made
+    uint64_t pairsEnded = 0;  // every pair ended, counted
+    int eventsLastStep = 0;
+    // Whether any running behaviour of the collider's object or its body's object takes
+    // contact hooks, remembered until a behaviour starts anywhere or the collider is rebuilt.
+    static bool MayReceive(const ColliderData* d);
 };
 
 // The body a collider belongs to, from what the world built (no walk up the hierarchy);

@@ -38,8 +38,8 @@ bool ShouldCollide(const PhysicsHandle* h0, const PhysicsHandle* h1) {
     return h0->dynamic || h1->dynamic;
 }
 
-uint64_t PairKey(const Collider* a, const Collider* b) {
-    uint64_t x = a->InstanceId(), y = b->InstanceId();
+// Two colliders' instance ids, the lower first.
+uint64_t PairKey(uint64_t x, uint64_t y) {
     if (x > y) std::swap(x, y);
     return (x << 32) | y;
 }
@@ -169,6 +169,19 @@ Collider* PhysicsWorld::Impl::ColliderOf(const PhysicsHandle* h, int childIndex)
     return s.size() == 1 ? s[0]->collider : nullptr;
 }
 
+ColliderData* PhysicsWorld::Impl::DataOf(const PhysicsHandle* h, int childIndex) {
+    if (!h) return nullptr;
+    if (h->collider) return h->data;
+    if (h->area) {
+        const auto& c = h->area->children;
+        return childIndex >= 0 && childIndex < static_cast<int>(c.size()) ? c[childIndex] : nullptr;
+    }
+    if (!h->body) return nullptr;
+    const auto& s = h->body->solids;
+    if (childIndex >= 0 && childIndex < static_cast<int>(s.size())) return s[childIndex];
+    return s.size() == 1 ? s[0] : nullptr;
+}
+
 RigidbodyData* PhysicsWorld::Impl::FindBody(Collider* c) const {
     // The nearest body up the hierarchy that is in the world; a body being removed is
     // skipped so its colliders fall through to the next one (or become static).
@@ -259,6 +272,7 @@ void PhysicsWorld::Impl::AddCollider(Collider* c) {
     if (c->data) return;
     auto d = std::make_unique<ColliderData>();
     d->collider = c;
+    d->self = c;
     d->index = colliders.size();
     c->data = d.get();
     WatchCollider(d.get());
@@ -303,6 +317,7 @@ void PhysicsWorld::Impl::Detach(ColliderData* d) {
     }
     d->body = nullptr;
     d->childIndex = -1;
+    d->receiversEpoch = ~0ull;  // its body's object may change
 }
 
 void PhysicsWorld::Impl::Build(ColliderData* d) {
@@ -323,6 +338,8 @@ void PhysicsWorld::Impl::Build(ColliderData* d) {
     PhysicsHandle& h = d->handle;
     h = PhysicsHandle{};
     h.collider = c;
+    h.data = d;
+    h.id = c->InstanceId();
     h.body = b;
     h.owner = c->gameObject;
     h.trigger = d->trigger;
@@ -925,10 +942,128 @@ void PhysicsWorld::Impl::Step(float dt) {
 
 // ---------------------------------------------------------------- contacts and events
 
+namespace {
+uint64_t MixKey(uint64_t k) {
+    k ^= k >> 33;
+    k *= 0xff51afd7ed558ccdull;
+    k ^= k >> 33;
+    return k;
+}
+}  // namespace
+
+// ---- pair table
+
+size_t PairTable::SlotOf(uint64_t key) const {
+    const size_t mask = slots_.size() - 1;
+    size_t at = MixKey(key) & mask;
+    while (slots_[at] != 0 && list_[slots_[at] - 1].key != key) at = (at + 1) & mask;
+    return at;
+}
+
+PhysicsPair* PairTable::Find(uint64_t key) {
+    if (slots_.empty()) return nullptr;
+    const uint32_t s = slots_[SlotOf(key)];
+    return s ? &list_[s - 1] : nullptr;
+}
+
+void PairTable::Grow() {
+    slots_.assign(std::max<size_t>(256, slots_.size() * 2), 0);
+    for (size_t i = 0; i < list_.size(); ++i) slots_[SlotOf(list_[i].key)] = static_cast<uint32_t>(i + 1);
+}
+
+void PairTable::Add(const PhysicsPair& p) {
+    if ((list_.size() + 1) * 2 > slots_.size()) Grow();
+    list_.push_back(p);
+    slots_[SlotOf(p.key)] = static_cast<uint32_t>(list_.size());
+}
+
+void PairTable::RemoveAt(size_t i) {
+    const size_t mask = slots_.size() - 1;
+    // Take the pair out of the index, shifting back the run after it (linear probing).
+    size_t hole = SlotOf(list_[i].key);
+    for (size_t at = (hole + 1) & mask; slots_[at] != 0; at = (at + 1) & mask) {
+        const size_t home = MixKey(list_[slots_[at] - 1].key) & mask;
+        // Moves back unless its home lies in the cyclic range (hole, at].
+        const bool between = hole <= at ? (home > hole && home <= at) : (home > hole || home <= at);
+        if (!between) {
+            slots_[hole] = slots_[at];
+            hole = at;
+        }
+    }
+    slots_[hole] = 0;
+    // The last pair fills its place in the list.
+    const size_t last = list_.size() - 1;
+    if (i != last) {
+        slots_[SlotOf(list_[last].key)] = static_cast<uint32_t>(i + 1);
+        list_[i] = std::move(list_[last]);
+    }
+    list_.pop_back();
+}
+
+// Puts every candidate of the step into a table of at least twice their number.
+void PhysicsWorld::Impl::IndexCandidates() {
+    size_t size = candidateSlots.empty() ? 256 : candidateSlots.size();
+    while (size < candidates.size() * 2 + 2) size *= 2;
+    if (size != candidateSlots.size()) {
+        candidateSlots.assign(size, CandidateSlot{});
+        candidateStamp = 1;
+    }
+    const size_t mask = size - 1;
+    for (uint32_t i = 0; i < candidates.size(); ++i) {
+        size_t at = MixKey(candidates[i].key) & mask;
+        while (candidateSlots[at].stamp == candidateStamp) at = (at + 1) & mask;
+        candidateSlots[at] = {candidates[i].key, candidateStamp, i};
+    }
+}
+
+PhysicsWorld::Impl::Candidate& PhysicsWorld::Impl::CandidateFor(uint64_t key, bool& added) {
+    if (candidates.size() * 2 + 2 > candidateSlots.size()) IndexCandidates();
+    const size_t mask = candidateSlots.size() - 1;
+    size_t at = MixKey(key) & mask;
+    for (;;) {
+        CandidateSlot& slot = candidateSlots[at];
+        if (slot.stamp != candidateStamp) {
+            slot = {key, candidateStamp, static_cast<uint32_t>(candidates.size())};
+            added = true;
+            Candidate& c = candidates.emplace_back();
+            c.key = key;
+            return c;
+        }
+        if (slot.key == key) {
+            added = false;
+            return candidates[slot.index];
+        }
+        at = (at + 1) & mask;
+    }
+}
+
+bool PhysicsWorld::Impl::MayReceive(const ColliderData* d) {
+    const uint64_t epoch = Behaviour::StartEpoch();
+    if (d->receiversEpoch == epoch) return d->hasReceivers;
+    Collider* c = d->collider;
+    auto any = [](GameObject* go) {
+        if (!go || !go->IsAlive() || !go->ActiveInHierarchy()) return false;
+        for (auto& comp : go->Components()) {
+            const Behaviour* b = comp->AsBehaviour();
+            if (b && b->running && b->receivesContacts) return true;
+        }
+        return false;
+    };
+    Rigidbody* rb = BodyOf(c);
+    const bool has = any(c->gameObject) || (rb && rb->gameObject != c->gameObject && any(rb->gameObject));
+    d->hasReceivers = has;
+    d->receiversEpoch = epoch;
+    return has;
+}
+
 void PhysicsWorld::Impl::ComputeContacts() {
     const uint64_t step = currentStep;
-    for (auto& [k, c] : candidates) c.points.clear();
     candidates.clear();
+    candidatePoints.clear();
+    if (++candidateStamp == 0) {  // wrapped: forget every slot
+        std::fill(candidateSlots.begin(), candidateSlots.end(), CandidateSlot{});
+        candidateStamp = 1;
+    }
     const int n = dispatcher->getNumManifolds();
     for (int i = 0; i < n; ++i) {
         btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -937,78 +1072,113 @@ void PhysicsWorld::Impl::ComputeContacts() {
         const PhysicsHandle* h0 = HandleOf(m->getBody0());
         const PhysicsHandle* h1 = HandleOf(m->getBody1());
         if (!h0 || !h1) continue;
+        // Points of one manifold mostly name the same two colliders: looked up once.
+        const ColliderData* last0 = nullptr;
+        const ColliderData* last1 = nullptr;
+        uint32_t lastCandidate = 0;
         for (int j = 0; j < np; ++j) {
             const btManifoldPoint& p = m->getContactPoint(j);
-            Collider* c0 = ColliderOf(h0, p.m_index0);
-            Collider* c1 = ColliderOf(h1, p.m_index1);
-            // Merged static boxes share one object: colliders of one game object never touch.
-            if (!c0 || !c1 || c0 == c1 || c0->gameObject == c1->gameObject) continue;
-            const uint64_t key = PairKey(c0, c1);
-            Candidate& cand = candidates[key];
-            if (!cand.a) {
-                const bool c0First = c0->InstanceId() < c1->InstanceId();
-                cand.a = c0First ? c0 : c1;
-                cand.b = c0First ? c1 : c0;
+            // The colliders' data holds what is needed here: no visit to the colliders.
+            const ColliderData* d0 = DataOf(h0, p.m_index0);
+            const ColliderData* d1 = DataOf(h1, p.m_index1);
+            bool added = false;
+            Candidate* found;
+            if (d0 && d0 == last0 && d1 == last1) {
+                found = &candidates[lastCandidate];
+            } else {
+                // Merged static boxes share one object: colliders of one game object never touch.
+                if (!d0 || !d1 || d0 == d1 || d0->handle.owner == d1->handle.owner) continue;
+                found = &CandidateFor(PairKey(d0->handle.id, d1->handle.id), added);
+                last0 = d0;
+                last1 = d1;
+                lastCandidate = static_cast<uint32_t>(found - candidates.data());
+            }
+            Candidate& cand = *found;
+            Collider* c0 = d0->collider;
+            if (added) {
+                const bool d0First = d0->handle.id < d1->handle.id;
+                cand.a = d0First ? c0 : d1->collider;
+                cand.b = d0First ? d1->collider : c0;
+                cand.da = d0First ? d0 : d1;
+                cand.db = d0First ? d1 : d0;
                 cand.trigger = h0->trigger || h1->trigger;
             }
             cand.minDistance = std::min(cand.minDistance, static_cast<float>(p.getDistance()));
             if (!cand.trigger) {
                 // Bullet's normal points from body 1 to body 0.
                 const bool aIs0 = cand.a == c0;
-                ContactPoint cp;
-                cp.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
-                cp.normal = FromBt(aIs0 ? p.m_normalWorldOnB : -p.m_normalWorldOnB);
-                cp.separation = p.getDistance();
-                cp.thisCollider = cand.a;
-                cp.otherCollider = cand.b;
-                cand.points.push_back(cp);
-                cand.impulse += cp.normal * static_cast<float>(p.getAppliedImpulse());
+                CandidatePoint& cp = candidatePoints.emplace_back();
+                cp.candidate = lastCandidate;
+                cp.point.point = FromBt((p.getPositionWorldOnA() + p.getPositionWorldOnB()) * 0.5f);
+                cp.point.normal = FromBt(aIs0 ? p.m_normalWorldOnB : -p.m_normalWorldOnB);
+                cp.point.separation = p.getDistance();
+                cp.point.thisCollider = cand.a;
+                cp.point.otherCollider = cand.b;
+                cp.impulse = static_cast<float>(p.getAppliedImpulse());
             }
         }
     }
 
     events.clear();
-    for (auto& [key, cand] : candidates) {
-        auto it = pairs.find(key);
-        const bool existing = it != pairs.end() && it->second.trigger == cand.trigger;
+    collisions.clear();
+    eventsEpoch = Behaviour::StartEpoch();
+    for (uint32_t ci = 0; ci < candidates.size(); ++ci) {
+        const Candidate& cand = candidates[ci];
+        const uint64_t key = cand.key;
+        PhysicsPair* known = pairs.Find(key);
+        const bool existing = known && known->trigger == cand.trigger;
         const bool touching = cand.trigger ? cand.minDistance < (existing ? kTriggerKeepDistance : 1e-6f)
                                            : (existing || cand.minDistance < kContactDistance);
         if (!touching) continue;
         if (existing) {
-            it->second.seenStep = step;
-            if (cand.trigger) events.push_back({PendingEvent::TriggerStay, key, cand.a, cand.b, {}, {}});
+            known->seenStep = step;
+            if (!cand.trigger) continue;
+            // A side whose objects have no behaviour to hear it is passed over at delivery.
+            const bool toA = MayReceive(cand.da), toB = MayReceive(cand.db);
+            events.push_back({PendingEvent::TriggerStay, key, cand.da->self, cand.db->self, -1, toA, toB});
             continue;
         }
-        if (it != pairs.end()) continue;  // changed kind this step: let it end first
+        if (known) continue;  // changed kind this step: let it end first
         PhysicsPair pair;
+        pair.key = key;
         pair.a = cand.a;
         pair.b = cand.b;
         pair.trigger = cand.trigger;
         pair.seenStep = step;
-        pairs.emplace(key, pair);
+        pairs.Add(pair);
         cand.a->data->pairCount++;
         cand.b->data->pairCount++;
         if (cand.trigger) {
-            events.push_back({PendingEvent::TriggerEnter, key, cand.a, cand.b, {}, {}});
+            events.push_back({PendingEvent::TriggerEnter, key, cand.a, cand.b});
             continue;
         }
-        PendingEvent e{PendingEvent::CollisionEnter, key, cand.a, cand.b, {}, {}};
-        auto fill = [](Collision& col, Collider* other, bool flip, const Candidate& cd) {
+        PendingEvent e{PendingEvent::CollisionEnter, key, cand.a, cand.b};
+        e.collision = static_cast<int>(collisions.size());
+        CollisionPair& cp = collisions.emplace_back();
+        // This pair's points, in the order the manifolds gave them.
+        std::vector<ContactPoint> points;
+        Vector3 impulse(0.0f);
+        for (const CandidatePoint& p : candidatePoints)
+            if (p.candidate == ci) {
+                points.push_back(p.point);
+                impulse += p.point.normal * p.impulse;
+            }
+        auto fill = [&points, impulse](Collision& col, Collider* other, bool flip) {
             col.collider = other;
             col.rigidbody = BodyOf(other);
             col.gameObject = other->gameObject;
             Rigidbody* orb = col.rigidbody.Get();
             col.transform = orb ? orb->transform : other->transform;
-            col.contacts = cd.points;
+            col.contacts = points;
             if (flip)
-                for (ContactPoint& cp : col.contacts) {
-                    cp.normal = -cp.normal;
-                    std::swap(cp.thisCollider, cp.otherCollider);
+                for (ContactPoint& c : col.contacts) {
+                    c.normal = -c.normal;
+                    std::swap(c.thisCollider, c.otherCollider);
                 }
-            col.impulse = flip ? -cd.impulse : cd.impulse;
+            col.impulse = flip ? -impulse : impulse;
         };
-        fill(e.forA, cand.b, false, cand);
-        fill(e.forB, cand.a, true, cand);
+        fill(cp.forA, cand.b, false);
+        fill(cp.forB, cand.a, true);
         auto pre = [](Collider* c) {
             if (ColliderData* d = c->data)
                 if (d->body && d->body->body && !d->body->rb->IsKinematic()) return FromBt(d->body->preVelocity);
@@ -1016,21 +1186,24 @@ void PhysicsWorld::Impl::ComputeContacts() {
             return Vector3(0.0f);
         };
         const Vector3 va = pre(cand.a), vb = pre(cand.b);
-        e.forA.relativeVelocity = vb - va;
-        e.forB.relativeVelocity = va - vb;
-        events.push_back(std::move(e));
+        cp.forA.relativeVelocity = vb - va;
+        cp.forB.relativeVelocity = va - vb;
+        events.push_back(e);
     }
-    for (auto it = pairs.begin(); it != pairs.end();) {
-        if (it->second.seenStep == step) {
-            ++it;
+    // Pairs not seen this step end (a removal moves the last pair into the place looked at).
+    for (size_t i = 0; i < pairs.Size();) {
+        PhysicsPair& p = pairs[i];
+        if (p.seenStep == step) {
+            ++i;
             continue;
         }
-        if (it->second.trigger) events.push_back({PendingEvent::TriggerExit, it->first, it->second.a, it->second.b, {}, {}});
-        if (Collider* a = it->second.a.Get())
+        if (p.trigger) events.push_back({PendingEvent::TriggerExit, p.key, p.a, p.b});
+        if (Collider* a = p.a.Get())
             if (a->data) a->data->pairCount--;
-        if (Collider* b = it->second.b.Get())
+        if (Collider* b = p.b.Get())
             if (b->data) b->data->pairCount--;
-        it = pairs.erase(it);
+        pairs.RemoveAt(i);
+        ++pairsEnded;
     }
 }
 
@@ -1096,29 +1269,39 @@ void SendCollision(const Ref<Collider>& self, const Collision& col) {
 }  // namespace
 
 void PhysicsWorld::Impl::Deliver() {
+    eventsLastStep = static_cast<int>(events.size());
     if (events.empty()) return;
+    // Taken out first: a callback may run a step of its own.
     std::vector<PendingEvent> list;
+    std::vector<CollisionPair> cols;
     list.swap(events);
+    cols.swap(collisions);
+    const uint64_t epoch = eventsEpoch;
+    const uint64_t dropped = pairsEnded;
     // Exits first, so a collider that left one trigger and entered another hears it in order:
     // two passes over the list in its order (stable_partition would take a buffer each step).
-    auto deliver = [this](PendingEvent& e) {
-        if (e.kind != PendingEvent::TriggerExit && !pairs.count(e.key)) return;  // ended by a callback meanwhile
+    auto deliver = [&](PendingEvent& e) {
+        // Ended by a callback meanwhile (nothing ended: every pair of the list is there).
+        if (e.kind != PendingEvent::TriggerExit && pairsEnded != dropped && !pairs.Contains(e.key)) return;
         switch (e.kind) {
             case PendingEvent::TriggerEnter:
                 SendTrigger(TriggerHook::Enter, e.a, e.b);
                 SendTrigger(TriggerHook::Enter, e.b, e.a);
                 break;
-            case PendingEvent::TriggerStay:
-                SendTrigger(TriggerHook::Stay, e.a, e.b);
-                SendTrigger(TriggerHook::Stay, e.b, e.a);
+            case PendingEvent::TriggerStay: {
+                // Sides found deaf stay so unless a behaviour has started since (the first
+                // side's callbacks may have started one on the second).
+                if (e.toA || Behaviour::StartEpoch() != epoch) SendTrigger(TriggerHook::Stay, e.a, e.b);
+                if (e.toB || Behaviour::StartEpoch() != epoch) SendTrigger(TriggerHook::Stay, e.b, e.a);
                 break;
+            }
             case PendingEvent::TriggerExit:
                 SendTrigger(TriggerHook::Exit, e.a, e.b);
                 SendTrigger(TriggerHook::Exit, e.b, e.a);
                 break;
             case PendingEvent::CollisionEnter:
-                SendCollision(e.a, e.forA);
-                SendCollision(e.b, e.forB);
+                SendCollision(e.a, cols[e.collision].forA);
+                SendCollision(e.b, cols[e.collision].forB);
                 break;
         }
     };
@@ -1126,26 +1309,29 @@ void PhysicsWorld::Impl::Deliver() {
         if (e.kind == PendingEvent::TriggerExit) deliver(e);
     for (PendingEvent& e : list)
         if (e.kind != PendingEvent::TriggerExit) deliver(e);
-    if (events.empty()) events.swap(list);  // keep the allocation
+    // Keep the allocations.
+    if (events.empty()) events.swap(list);
+    if (collisions.empty()) collisions.swap(cols);
     events.clear();
+    collisions.clear();
 }
 
 void PhysicsWorld::Impl::DropPairs(ColliderData* d, bool deliverExits) {
     Collider* c = d->collider;
     std::vector<PhysicsPair> ended;
-    for (auto it = pairs.begin(); it != pairs.end();) {
-        Collider* a = it->second.a.RawUnchecked();
-        Collider* b = it->second.b.RawUnchecked();
-        if (a != c && b != c) {
-            ++it;
+    for (size_t i = 0; i < pairs.Size();) {
+        PhysicsPair& p = pairs[i];
+        if (p.a.RawUnchecked() != c && p.b.RawUnchecked() != c) {
+            ++i;
             continue;
         }
-        if (Collider* x = it->second.a.Get())
+        if (Collider* x = p.a.Get())
             if (x->data) x->data->pairCount--;
-        if (Collider* x = it->second.b.Get())
+        if (Collider* x = p.b.Get())
             if (x->data) x->data->pairCount--;
-        if (it->second.trigger) ended.push_back(it->second);
-        it = pairs.erase(it);
+        if (p.trigger) ended.push_back(p);
+        pairs.RemoveAt(i);
+        ++pairsEnded;
     }
     if (!deliverExits) return;
     for (PhysicsPair& p : ended) {
@@ -1221,10 +1407,12 @@ void PhysicsWorld::BodyChanged(Rigidbody* rb, bool rebuild) {
 
 int PhysicsWorld::ColliderCount() const { return static_cast<int>(impl_->colliders.size()); }
 int PhysicsWorld::BodyCount() const { return static_cast<int>(impl_->bodies.size()); }
-int PhysicsWorld::ContactPairCount() const { return static_cast<int>(impl_->pairs.size()); }
+int PhysicsWorld::ContactPairCount() const { return static_cast<int>(impl_->pairs.Size()); }
 int PhysicsWorld::BroadphasePairCount() const {
     return impl_->broadphase->getOverlappingPairCache()->getNumOverlappingPairs();
 }
+int PhysicsWorld::ManifoldCount() const { return impl_->dispatcher->getNumManifolds(); }
+int PhysicsWorld::EventsLastStep() const { return impl_->eventsLastStep; }
 uint64_t PhysicsWorld::StepCount() const { return impl_->currentStep - 1; }
 int PhysicsWorld::CollidersPolledLastStep() const { return impl_->polledLastStep; }
 int PhysicsWorld::StaticAreaCount() const {

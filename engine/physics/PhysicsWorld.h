@@ -45,6 +45,9 @@ public:
     int BodyCount() const;
     int ContactPairCount() const;  // trigger and collision pairs currently touching
     int BroadphasePairCount() const;  // pairs of overlapping bounds the narrowphase visits
+    int ManifoldCount() const;        // contact manifolds the dispatcher holds
+    // Trigger and collision events the last step queued for delivery (stays included).
+    int EventsLastStep() const;
     uint64_t StepCount() const;
     // Colliders the last step looked at for transform or layer changes (those whose
     // transform changed; all of them after a layer change).

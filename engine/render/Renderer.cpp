@@ -15,6 +15,7 @@ ENGINE_REGISTER_TYPE(SkinnedMeshRenderer).Base("Renderer");
 
 Renderer::Renderer() {
     wantsFrame = wantsLateFrame = wantsPhysicsStep = false;
+    receivesContacts = false;
 }
 Renderer::~Renderer() = default;
 
