@@ -331,7 +331,9 @@ def lift(layout, landing):
             {"type": "Lift", "target": f"{oid}_Target", "rb": oid, "col": oid, "particleObject": f"{oid}/Marker",
              "btnsToEnable": ["LiftButton"], "btnsToDisable": ["JumpBtn", "HUD/GameplayPanel/Joystick"]}],
         "children": [box("Floor", (0, -0.15, 0), (CABIN, 0.3, CABIN), "TowerMetal"),
-                     box("Roof", (0, CABIN_HEAD + 0.06, 0), (CABIN, 0.12, CABIN), "LiftSteel", collider=False),
+                     # A collider, so the follow camera fades the roof when it comes between
+                     # the camera and the rider.
+                     box("Roof", (0, CABIN_HEAD + 0.06, 0), (CABIN, 0.12, CABIN), "LiftSteel"),
                      {"name": "Marker", "transform": {"position": [0, 0.03, 0], "scale": [1.5, 0.03, 1.5]},
                       "components": [{"type": "MeshFilter", "mesh": "@Cylinder"},
                                      {"type": "MeshRenderer", "materials": ["@CheckpointGlow"]}]}]

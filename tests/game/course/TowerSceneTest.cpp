@@ -12,6 +12,7 @@
 #include "game/gameplay/CheckPoint.h"
 #include "game/gameplay/GameController.h"
 #include "game/gameplay/character/Ladder.h"
+#include "game/gameplay/character/ThirdPersonCamera.h"
 #include "game/gameplay/character/ZiplineAction.h"
 #include "game/mechanics/FallingObject.h"
 #include "game/mechanics/FireTrigger.h"
@@ -123,11 +124,18 @@ TEST_F(TowerTest, FiveNamedClueMilestonesAndEveryWeather) {
 // A player walks into a cabin, and out of it at the top, at an angle as well as straight:
 // across each open end of every cabin there is floor at the cabin's level, where a landing
 // turned from the cabin's way would leave a wedge of nothing beside its corner.
-TEST_F(TowerTest, FloorAcrossEveryLiftCabinsOpenEnds) {
+TEST_F(TowerTest, FloorAcrossEveryLiftCabinsOpenEndsAndItsRoofFades) {
     const auto lifts = engine->FindObjectsOfType<Lift>(true);
     ASSERT_GE(lifts.size(), 2u);
+    const int cameraSees = ThirdPersonCamera().cullingLayer;
     for (Lift* lift : lifts) {
         ASSERT_TRUE(lift->target);
+        // The roof has a collider the follow camera's rays meet, so it fades the roof when
+        // that comes between the camera and the rider.
+        Transform* roof = lift->transform->Find("Roof");
+        ASSERT_NE(roof, nullptr);
+        EXPECT_TRUE(roof->GetComponent<Collider>()) << lift->gameObject->name;
+        EXPECT_TRUE(cameraSees & (1 << roof->gameObject->Layer())) << lift->gameObject->name;
         const Vector3 bottom = lift->transform->Position();
         const Vector3 top = lift->target->Position();
         Vector3 fwd = lift->transform->Forward();
