@@ -3,6 +3,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/Physics.h"
 #include "game/gameplay/GameController.h"
+#include "game/gameplay/character/ThirdPersonController.h"
 
 using namespace engine;
 
@@ -56,12 +57,18 @@ void PlayerPipeRaycast::CheckPipe() {
     RaycastHit hit;
     if (Physics::Raycast(transform->Position(), Vector3(0, -1, 0), hit, rayDistance, pipeLayer)) {
         isOnPipe = true;
-        // The ground at the tower's foot is no place on the course: a revive bought after a
-        // fall would otherwise put the player back at the bottom of the climb.
-        if (!AtGroundLevel(hit.point)) lastPipePosition = transform->Position();
+        // Only where the character stands, alive, and not on the ground at the tower's foot:
+        // a revive bought after a fall would otherwise put the player back at the bottom of the
+        // climb, or where the fall ended (the ray meets a lower piece just before the landing).
+        if (Standing() && !AtGroundLevel(hit.point)) lastPipePosition = transform->Position();
     } else {
         isOnPipe = false;
     }
+}
+
+bool PlayerPipeRaycast::Standing() const {
+    const ThirdPersonController* cc = GetComponent<ThirdPersonController>();
+    return !cc || (cc->isGrounded() && !cc->isDead());
 }
 
 bool PlayerPipeRaycast::AtGroundLevel(const Vector3& point) {

@@ -1,8 +1,9 @@
 #pragma once
 // PlayerPipeRaycast: on the player. At its first start it puts the player on the current
 // milestone's start point when no pipe surface is below; afterwards it tracks each frame
-// whether the player stands on a pipe and where it last did (the revive point; never on the
-// ground round the tower's foot, at most kGroundBand above the ground marker). The probe
+// whether the player stands on a pipe and where it last stood there, grounded and alive (the
+// revive point; never the ground round the tower's foot, within kGroundBand above the ground
+// marker). The probe
 // pauses while the character lies in ragdoll (the game controller's CanStopDetection).
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
@@ -39,6 +40,7 @@ private:
     void Subscribe();
     void Unsubscribe();
     bool Probe();
+    bool Standing() const;
     static bool AtGroundLevel(const engine::Vector3& point);
     engine::Ref<GameController> subscribedTo_;
     bool spawnChecked_ = false;

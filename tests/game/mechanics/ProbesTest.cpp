@@ -77,27 +77,48 @@ TEST_F(ProbesTest, TheProbeTracksThePipeAndPausesOnlyWhileItListens) {
     EXPECT_FALSE(probe->isUpdateStops);
 }
 
-// A fall to the ground round the tower's foot (on the same layers as the course) leaves
-// the revive point where the player last stood on the course.
-TEST_F(ProbesTest, TheGroundAtTheFootIsNoRevivePoint) {
+// The revive point is where the player last stood on the course: not the ground round the
+// tower's foot (on the same layers as the course), not a piece the ray meets in mid-fall, not
+// where the character lies dead.
+TEST_F(ProbesTest, TheRevivePointIsWhereThePlayerLastStoodOnTheCourse) {
     gc->StartGame();
     Frame();
     MakePipe({30, 10, 30});
-    MakePipe({60, 0.2f, 60});  // the ground, within the band over the ground marker
     PlacePlayer({30, 10.3f, 30});
     Frame(kStep);
     PlayerPipeRaycast* probe = Probe();
     ASSERT_TRUE(probe);
-    PlacePlayer({60, 0.5f, 60});
-    Frame(kStep);
-    EXPECT_TRUE(probe->IsOnPipe());
-    EXPECT_NEAR(probe->GetLastPipePosition().y, 10.3f, 0.2f);
-    EXPECT_NEAR(probe->GetLastPipePosition().x, 30.0f, 0.1f);
-    // Just above the band it is a place on the course again.
-    MakePipe({-30, PlayerPipeRaycast::kGroundBand + 0.3f, 0});
-    PlacePlayer({-30, PlayerPipeRaycast::kGroundBand + 0.6f, 0});
-    Frame(kStep);
-    EXPECT_NEAR(probe->GetLastPipePosition().x, -30.0f, 0.1f);
+    auto* cc = gc->currentPlayer->GetComponent<ThirdPersonController>();
+    ASSERT_TRUE(cc);
+    const float band = PlayerPipeRaycast::kGroundBand;
+    struct Case {
+        const char* what;
+        Vector3 top;
+        bool grounded, dead, moves;
+    };
+    const Case cases[] = {
+        {"the ground at the foot", {60, 0.2f, 60}, true, false, false},
+        {"a lower piece in mid-fall", {-30, 5, 0}, false, false, false},
+        {"a piece just above the ground's band", {90, band + 0.3f, 0}, true, false, true},
+        {"a piece the body lies dead on", {-60, 5, 0}, true, true, false},  // last: nothing stands after it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Vector3 before = probe->GetLastPipePosition();
+        MakePipe(c.top);
+        PlacePlayer(c.top + Vector3(0, 0.3f, 0));
+        cc->SetGrounded(c.grounded);
+        if (c.dead) {
+            Damage d;
+            d.damageValue = 100000;
+            cc->TakeDamage(d);
+            ASSERT_TRUE(cc->isDead());
+        }
+        probe->CheckPipe();
+        EXPECT_TRUE(probe->IsOnPipe());
+        if (c.moves) EXPECT_NEAR(probe->GetLastPipePosition().x, c.top.x, 0.1f);
+        else EXPECT_EQ(probe->GetLastPipePosition(), before);
+    }
 }
 
 TEST_F(ProbesTest, AShakingPipeStaysInItsBoxAndFreezesWhenStopped) {
