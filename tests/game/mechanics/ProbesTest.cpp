@@ -25,6 +25,15 @@ protected:
         pipe->AddComponent<BoxCollider>()->SetSize({4, 0.5f, 4});
     }
     PlayerPipeRaycast* Probe() { return gc->currentPlayer->GetComponent<PlayerPipeRaycast>(); }
+    // Play started and the character standing on a pipe at (30, 10, 30).
+    PlayerPipeRaycast* StandOnPipe() {
+        gc->StartGame();
+        Frame();
+        MakePipe({30, 10, 30});
+        PlacePlayer({30, 10.3f, 30});
+        Frame(kStep);
+        return Probe();
+    }
     void BeforeStart() override {
         auto* probe = templ->AddComponent<PlayerPipeRaycast>();
         probe->pipeLayer = kPipeMask;
@@ -55,12 +64,7 @@ TEST_F(ProbesTest, APlayerSpawnedWithNoPipeBelowIsPutOnTheMilestoneStart) {
 }
 
 TEST_F(ProbesTest, TheProbeTracksThePipeAndPausesOnlyWhileItListens) {
-    gc->StartGame();
-    Frame();
-    MakePipe({30, 10, 30});
-    PlacePlayer({30, 10.3f, 30});
-    Frame(kStep);
-    PlayerPipeRaycast* probe = Probe();
+    PlayerPipeRaycast* probe = StandOnPipe();
     ASSERT_TRUE(probe);
     EXPECT_TRUE(probe->IsOnPipe());
     EXPECT_NEAR(probe->GetLastPipePosition().x, 30.0f, 0.1f);
@@ -81,12 +85,7 @@ TEST_F(ProbesTest, TheProbeTracksThePipeAndPausesOnlyWhileItListens) {
 // tower's foot (on the same layers as the course), not a piece the ray meets in mid-fall, not
 // where the character lies dead.
 TEST_F(ProbesTest, TheRevivePointIsWhereThePlayerLastStoodOnTheCourse) {
-    gc->StartGame();
-    Frame();
-    MakePipe({30, 10, 30});
-    PlacePlayer({30, 10.3f, 30});
-    Frame(kStep);
-    PlayerPipeRaycast* probe = Probe();
+    PlayerPipeRaycast* probe = StandOnPipe();
     ASSERT_TRUE(probe);
     auto* cc = gc->currentPlayer->GetComponent<ThirdPersonController>();
     ASSERT_TRUE(cc);
