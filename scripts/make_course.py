@@ -784,7 +784,8 @@ def build_scene():
                      # G draws the game in grey.
                      {"type": "GrayscaleEffect", "grayscaleMaterial": "@Grayscale"},
                      {"type": "GrayscaleToggle", "grayscaleEffect": "MainCamera"}]})
-    objs.append({"id": "LightGameplay", "name": "LightGameplay",
+    # The environment presets take their sun from the object of this name.
+    objs.append({"id": "LightGameplay", "name": "Directional Light",
                  "transform": {"position": [0, 120, 0], "rotation": [50, -30, 0]},
                  "components": [{"type": "Light", "color": [1.0, 0.96, 0.88], "intensity": 1.1}]})
     objs.append({"id": "Look", "components": [{

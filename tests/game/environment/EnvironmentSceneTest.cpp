@@ -111,6 +111,11 @@ TEST_F(EnvironmentSceneTest, ThePresetsAreCompleteAndTheSkyIsTheManagersOwn) {
     }
     EXPECT_EQ(RenderSettings::skybox(), em->mSkyboxMat.Get());
     EXPECT_EQ(em->mDirectionalLight->gameObject, gc->LightGameplay.Get());
+    // The snapshot a blend goes back to holds the scene's sun as well: it is found by name.
+    EnviromentPreset now;
+    now.LoadCurrentSettings();
+    EXPECT_TRUE(now.hasSun);
+    EXPECT_TRUE(now.hasFog);
 }
 
 TEST_F(EnvironmentSceneTest, TheMenuCirclesTheCharacterAndCyclesItsLook) {

@@ -82,7 +82,7 @@ TEST_F(FlareSceneTest, TheSunsFlareStandsWhereTheSunLightComesFrom) {
     ASSERT_EQ(anchors.size(), 1u);
     LensFlareSunAnchor* anchor = anchors[0];
     ASSERT_TRUE(anchor->sun);
-    EXPECT_EQ(anchor->sun->gameObject->name, "LightGameplay");
+    EXPECT_EQ(anchor->sun->gameObject, gc->LightGameplay.Get());
     EXPECT_NE(anchor->GetComponent<LensFlareDepthItem>(), nullptr);
     GameController::Instance()->StartGame();
     Run(1.0f);
