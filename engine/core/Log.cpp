@@ -50,7 +50,6 @@ void Write(LogLevel level, std::string_view message) {
     if (s.consoleEnabled && level >= s.consoleLevel) console()->log(ToSpd(level), "{}", message);
     if (s.file) {
         s.file->log(ToSpd(level), "{}", message);
-        if (level >= LogLevel::Warning) s.file->flush();
     }
 }
 
@@ -62,7 +61,9 @@ bool OpenFile(const std::string& path) {
         s.file = std::make_shared<spdlog::logger>("skyclimb-file", sink);
         s.file->set_pattern("[%Y-%m-%d %H:%M:%S.%e] [%l] %v");
         s.file->set_level(spdlog::level::trace);
-        s.file->flush_on(spdlog::level::warn);
+        // Every line goes to the file as it is written: a crashed or killed run keeps its
+        // log to the last line (the game writes a few lines a second, not per frame).
+        s.file->flush_on(spdlog::level::trace);
         return true;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "cannot open log file %s: %s\n", path.c_str(), e.what());
