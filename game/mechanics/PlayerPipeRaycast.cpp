@@ -15,9 +15,17 @@ void PlayerPipeRaycast::VisitFields(FieldVisitor& v) {
     v("pipeLayer", pipeLayer);
 }
 
+// The ray starts a little above the feet: from exactly the height of the surface stood on,
+// it would start inside that surface and miss it.
+bool PlayerPipeRaycast::Probe(RaycastHit& hit) {
+    constexpr float kLift = 0.1f;
+    return Physics::Raycast(transform->Position() + Vector3(0, kLift, 0), Vector3(0, -1, 0), hit, rayDistance + kLift,
+                            pipeLayer);
+}
+
 bool PlayerPipeRaycast::Probe() {
     RaycastHit hit;
-    return Physics::Raycast(transform->Position(), Vector3(0, -1, 0), hit, rayDistance, pipeLayer);
+    return Probe(hit);
 }
 
 bool PlayerPipeRaycast::CheckForFirstTime() { return Probe(); }
@@ -55,7 +63,7 @@ void PlayerPipeRaycast::OnFrame() {
 
 void PlayerPipeRaycast::CheckPipe() {
     RaycastHit hit;
-    if (Physics::Raycast(transform->Position(), Vector3(0, -1, 0), hit, rayDistance, pipeLayer)) {
+    if (Probe(hit)) {
         isOnPipe = true;
         // Only where the character stands, alive, and not on the ground at the tower's foot:
         // a revive bought after a fall would otherwise put the player back at the bottom of the

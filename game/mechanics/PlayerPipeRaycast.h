@@ -8,6 +8,10 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 
+namespace engine {
+struct RaycastHit;
+}
+
 namespace game {
 
 class GameController;
@@ -40,6 +44,7 @@ private:
     void Subscribe();
     void Unsubscribe();
     bool Probe();
+    bool Probe(engine::RaycastHit& hit);
     bool Standing() const;
     static bool AtGroundLevel(const engine::Vector3& point);
     engine::Ref<GameController> subscribedTo_;

@@ -94,18 +94,21 @@ TEST_F(ProbesTest, TheRevivePointIsWhereThePlayerLastStoodOnTheCourse) {
         const char* what;
         Vector3 top;
         bool grounded, dead, moves;
+        float above = 0.3f;
     };
     const Case cases[] = {
         {"the ground at the foot", {60, 0.2f, 60}, true, false, false},
         {"a lower piece in mid-fall", {-30, 5, 0}, false, false, false},
         {"a piece just above the ground's band", {90, band + 0.3f, 0}, true, false, true},
+        // The feet exactly at the surface's height (as after a teleport onto it).
+        {"a piece stood on at exactly its height", {120, 20, 0}, true, false, true, 0.0f},
         {"a piece the body lies dead on", {-60, 5, 0}, true, true, false},  // last: nothing stands after it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Vector3 before = probe->GetLastPipePosition();
         MakePipe(c.top);
-        PlacePlayer(c.top + Vector3(0, 0.3f, 0));
+        PlacePlayer(c.top + Vector3(0, c.above, 0));
         cc->SetGrounded(c.grounded);
         if (c.dead) {
             Damage d;
