@@ -356,9 +356,9 @@ def lift(layout, landing):
                   (0.12, top - a.top, 0.12), "HazardMetal", rot=(0, yaw, 0)) for i, s in ((0, -1), (1, 1))]
     for g in guides:
         g["id"] = g["name"]
-    # A sill at each open end, from the cabin to the landing's centre: a piece turned from
-    # the way the cabin faces leaves a wedge of nothing beside its corner, and a player who
-    # walks in or out at an angle would step into it.
+    # A sill at each open end, from the cabin into its landing: a piece turned from the way
+    # the cabin faces leaves a wedge of nothing beside its corner, and a player who walks in
+    # or out at an angle would step into it.
     dist = math.hypot(b.x - a.x, b.z - a.z)
     near, far = edge + gap / 2 - h - 0.03, edge + gap / 2 + h + 0.03
     sills = []

@@ -157,16 +157,8 @@ PhysicsWorld::Impl::~Impl() {
 }
 
 Collider* PhysicsWorld::Impl::ColliderOf(const PhysicsHandle* h, int childIndex) {
-    if (!h) return nullptr;
-    if (h->collider) return h->collider;
-    if (h->area) {
-        const auto& c = h->area->children;
-        return childIndex >= 0 && childIndex < static_cast<int>(c.size()) ? c[childIndex]->collider : nullptr;
-    }
-    if (!h->body) return nullptr;
-    const auto& s = h->body->solids;
-    if (childIndex >= 0 && childIndex < static_cast<int>(s.size())) return s[childIndex]->collider;
-    return s.size() == 1 ? s[0]->collider : nullptr;
+    const ColliderData* d = DataOf(h, childIndex);
+    return d ? d->collider : nullptr;
 }
 
 ColliderData* PhysicsWorld::Impl::DataOf(const PhysicsHandle* h, int childIndex) {

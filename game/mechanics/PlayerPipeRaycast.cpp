@@ -23,12 +23,10 @@ bool PlayerPipeRaycast::Probe(RaycastHit& hit) {
                             pipeLayer);
 }
 
-bool PlayerPipeRaycast::Probe() {
+bool PlayerPipeRaycast::CheckForFirstTime() {
     RaycastHit hit;
     return Probe(hit);
 }
-
-bool PlayerPipeRaycast::CheckForFirstTime() { return Probe(); }
 
 void PlayerPipeRaycast::OnEnable() { Subscribe(); }
 
@@ -74,8 +72,13 @@ void PlayerPipeRaycast::CheckPipe() {
     }
 }
 
-bool PlayerPipeRaycast::Standing() const {
-    const ThirdPersonController* cc = GetComponent<ThirdPersonController>();
+bool PlayerPipeRaycast::Standing() {
+    // Looked up once: this runs every frame.
+    if (!controllerLooked_) {
+        controller_ = GetComponent<ThirdPersonController>();
+        controllerLooked_ = true;
+    }
+    const ThirdPersonController* cc = controller_.Get();
     return !cc || (cc->isGrounded() && !cc->isDead());
 }
 

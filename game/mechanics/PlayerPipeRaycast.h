@@ -15,6 +15,7 @@ struct RaycastHit;
 namespace game {
 
 class GameController;
+class ThirdPersonController;
 
 class PlayerPipeRaycast : public engine::Behaviour {
     ENGINE_COMPONENT(PlayerPipeRaycast)
@@ -43,11 +44,12 @@ public:
 private:
     void Subscribe();
     void Unsubscribe();
-    bool Probe();
     bool Probe(engine::RaycastHit& hit);
-    bool Standing() const;
+    bool Standing();
     static bool AtGroundLevel(const engine::Vector3& point);
     engine::Ref<GameController> subscribedTo_;
+    engine::Ref<ThirdPersonController> controller_;
+    bool controllerLooked_ = false;
     bool spawnChecked_ = false;
 };
 
