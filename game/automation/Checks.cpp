@@ -261,6 +261,15 @@ CheckResult Evaluate(const Check& c, Trails& trails) {
             const bool alive = cc && !cc->isDead();
             return Result(alive == c.flag, alive ? "true" : cc ? "false (dead)" : "false (no character)");
         }
+        case Check::Kind::Near: {
+            std::string why;
+            engine::GameObject* go = Resolve(c.target, &why);
+            if (!go) return Result(false, why);
+            const engine::Vector3 p = go->transform->Position();
+            const double dx = p.x - c.point[0], dy = p.y - c.point[1], dz = p.z - c.point[2];
+            return Result(dx * dx + dy * dy + dz * dz <= c.point[3] * c.point[3],
+                          fmt::format("{:.2f} {:.2f} {:.2f}", p.x, p.y, p.z));
+        }
         case Check::Kind::On: {
             // What the feet stand on: the first solid collider up to 0.3 m below them.
             ThirdPersonController* cc = gc ? gc->currentController.Get() : nullptr;

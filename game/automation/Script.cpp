@@ -373,6 +373,15 @@ private:
             need(2, "alive true|false");
             k.kind = Check::Kind::Alive;
             k.flag = Flag(from + 1);
+        } else if (what == "near") {
+            need(6, "near TARGET X Y Z R");
+            k.kind = Check::Kind::Near;
+            k.target = TargetAt(from + 1);
+            for (int i = 0; i < 4; ++i) {
+                const Token& a = arg(2 + i);
+                if (a.quoted || !ToDouble(a.text, k.point[i])) throw Fail{fmt::format("'{}' is not a number", a.text)};
+            }
+            if (k.point[3] < 0) throw Fail{fmt::format("the radius {} is below 0", arg(5).text)};
         } else if (what == "on") {
             need(2, "on NAME");
             k.kind = Check::Kind::On;

@@ -18,7 +18,7 @@ const char* OpText(CompareOp op);
 struct Check {
     enum class Kind {
         Pref, PrefAbsent, PrefPresent, Text, Active, Log, Event, Sound, Toast, State, Height, Milestone,
-        TimeScale, Scene, Alive, On
+        TimeScale, Scene, Alive, On, Near
     };
     Kind kind = Kind::Alive;
     std::string source;  // the check as written, for messages
@@ -27,6 +27,7 @@ struct Check {
     std::string text;    // text of a quoted value, or the name/text of log, event, sound, toast
     bool quoted = false; // the pref value was quoted: compare as text
     double number = 0;   // numeric value
+    double point[4] = {0, 0, 0, 0};  // near: x, y, z and the radius
     bool flag = false;   // active, alive
     int state = 0;       // GameState value
     Target target;

@@ -256,6 +256,23 @@ TEST_F(RunnerTest, TextAndActiveChecksFollowTheirTargets) {
                                                  "3 passed, 2 failed"}));
 }
 
+TEST_F(RunnerTest, NearMeasuresTheTargetsWorldPosition) {
+    GameObject* parent = Make("Base");
+    parent->transform->SetPosition({10, 0, 0});
+    GameObject* child = Make("Marker");
+    child->transform->SetParent(parent->transform, false);
+    child->transform->SetLocalPosition({0, 2, 0});
+    ASSERT_TRUE(Load(
+        "expect near Base/Marker 10 2 0 0\n"
+        "expect near Base/Marker 13 6 0 5\n"
+        "expect near Base/Marker 0 2 0 9.9\n"
+        "expect near Base/Ghost 0 0 0 1\n"));
+    RunScript();
+    EXPECT_EQ(output, (std::vector<std::string>{"t.skys:3: expect near Base/Marker 0 2 0 9.9: actual 10.00 2.00 0.00",
+                                                 "t.skys:4: expect near Base/Ghost 0 0 0 1: actual Base/Ghost is missing",
+                                                 "2 passed, 2 failed"}));
+}
+
 TEST_F(RunnerTest, ScreenshotsWaitForTheirFileAndAFailedOneEndsTheScript) {
     ASSERT_TRUE(Load("screenshot a.png\npref set A int 1\nscreenshot b.png\npref set B int 1\n"));
     std::vector<std::pair<std::string, std::function<void(bool, const std::string&)>>> asked;
