@@ -1,7 +1,12 @@
 #include "game/mechanics/PlayerPipeRaycast.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/core/Engine.h"
+#include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/gameplay/character/ObjectDamage.h"
+#include "game/mechanics/FireTrigger.h"
 #include "game/gameplay/GameController.h"
 #include "game/gameplay/character/ThirdPersonController.h"
 
@@ -63,10 +68,12 @@ void PlayerPipeRaycast::CheckPipe() {
     RaycastHit hit;
     if (Probe(hit)) {
         isOnPipe = true;
-        // Only where the character stands, alive, and not on the ground at the tower's foot:
-        // a revive bought after a fall would otherwise put the player back at the bottom of the
-        // climb, or where the fall ended (the ray meets a lower piece just before the landing).
-        if (Standing() && !AtGroundLevel(hit.point)) lastPipePosition = transform->Position();
+        // Only where the character stands, alive, somewhere safe: a revive bought after a fall
+        // would otherwise put the player back at the bottom of the climb, where the fall ended
+        // (the ray meets a lower piece just before the landing), in the air where a platform
+        // was, or in the steam or under the hammer that killed it, to die again at once.
+        if (Standing() && !AtGroundLevel(hit.point) && SafeToComeBackTo(hit.collider.Get()))
+            lastPipePosition = transform->Position();
     } else {
         isOnPipe = false;
     }
@@ -86,6 +93,46 @@ bool PlayerPipeRaycast::AtGroundLevel(const Vector3& point) {
     GameController* gc = GameController::Instance();
     Transform* ground = gc ? gc->GroundHeight.Get() : nullptr;
     return ground && point.y <= ground->Position().y + kGroundBand;
+}
+
+bool PlayerPipeRaycast::SafeToComeBackTo(Collider* piece) {
+    if (!piece) return false;
+    if (piece == judged_.Get()) return judgedSafe_;
+    judged_ = piece;
+    judgedSafe_ = !piece->AttachedRigidbody() && !HazardOn(piece->GetBounds());
+    return judgedSafe_;
+}
+
+// A hazard's own object: the one right below the scene root that groups the hazards (or the
+// root itself), whatever part of it does the damage.
+Transform* PlayerPipeRaycast::HazardRoot(Transform* t) {
+    while (t->Parent() && t->Parent()->Parent()) t = t->Parent();
+    return t;
+}
+
+// A hazard stands on a piece when its own object is over the piece's footprint, from the
+// piece's bottom to kHazardRise above its top: the course sets each trap on the top of its
+// walk (and a falling block on the top of its wall), whatever swings or hangs above.
+bool PlayerPipeRaycast::HazardOn(const Bounds& piece) {
+    constexpr float kMargin = 0.1f, kHazardRise = 1.0f;
+    if (!hazardsFound_) {
+        // The hazards are the scene's own and stay for its lifetime; they are looked up once,
+        // at the first piece judged.
+        hazardsFound_ = true;
+        Engine& e = Engine::Current();
+        for (ObjectDamage* d : e.FindObjectsOfType<ObjectDamage>(true)) hazards_.emplace_back(HazardRoot(d->transform));
+        for (FireTrigger* f : e.FindObjectsOfType<FireTrigger>(true)) hazards_.emplace_back(HazardRoot(f->transform));
+    }
+    const Vector3 lo = piece.Min(), hi = piece.Max();
+    for (const Ref<Transform>& h : hazards_) {
+        const Transform* t = h.Get();
+        if (!t) continue;
+        const Vector3 p = t->Position();
+        if (p.x >= lo.x - kMargin && p.x <= hi.x + kMargin && p.z >= lo.z - kMargin && p.z <= hi.z + kMargin &&
+            p.y >= lo.y && p.y <= hi.y + kHazardRise)
+            return true;
+    }
+    return false;
 }
 
 ENGINE_REGISTER_TYPE(PlayerPipeRaycast)

@@ -22,6 +22,7 @@
 #include "game/mechanics/FireTrigger.h"
 #include "game/mechanics/HammerDamageController.h"
 #include "game/mechanics/LeverPull.h"
+#include "game/mechanics/PlayerPipeRaycast.h"
 #include "game/mechanics/ParticleHurdleController.h"
 #include "game/mechanics/Projectile.h"
 #include "game/mechanics/SpikeControls.h"
@@ -240,7 +241,8 @@ TEST_F(CourseHazardsTest, TheBallTossesThrowIntoTheirBasketsBesideTheRoute) {
 }
 
 // On each hazard's platform: a player waiting on the near side lives through whole
-// cycles; one standing in the danger zone dies within one.
+// cycles; one standing in the danger zone dies within one. Either way the revive point
+// stays off the platform.
 TEST_F(CourseHazardsTest, DangerZonesKillAndTheNearSideIsSafe) {
     struct Case {
         const char* platform;
@@ -279,6 +281,14 @@ TEST_F(CourseHazardsTest, DangerZonesKillAndTheNearSideIsSafe) {
         if (c.safe) {
             EXPECT_LT(glm::length(cc->transform->Position() - at), 0.3f) << "pushed off its spot";
         }
+        // A revive bought now comes back off the hazard's platform, not into the danger again.
+        auto* probe = cc->GetComponent<PlayerPipeRaycast>();
+        ASSERT_NE(probe, nullptr);
+        const Vector3 back = probe->GetLastPipePosition();
+        const Bounds b = piece->GetComponent<Collider>()->GetBounds();
+        EXPECT_FALSE(std::abs(back.x - b.center.x) <= b.extents.x && std::abs(back.z - b.center.z) <= b.extents.z)
+            << "the revive point is on " << c.platform << " at " << back.x << " " << back.z;
+        EXPECT_GT(back.y, 0.5f) << "the revive point is on the ground";
     }
 }
 

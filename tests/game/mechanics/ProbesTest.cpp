@@ -3,6 +3,8 @@
 #include "MechanicsSupport.h"
 #include "game/core/SaveManager.h"
 #include "game/gameplay/character/ThirdPersonController.h"
+#include "game/gameplay/character/ObjectDamage.h"
+#include "game/mechanics/FireTrigger.h"
 #include "game/mechanics/GroundProbes.h"
 #include "game/mechanics/PipeShaker.h"
 #include "game/mechanics/PlayerPipeRaycast.h"
@@ -18,11 +20,12 @@ constexpr int kPipeMask = 1 << 8;
 class ProbesTest : public MechanicsTest {
 protected:
     // A pipe slab whose top is at `top`, on the "Pipe" layer.
-    void MakePipe(const Vector3& top) {
+    GameObject* MakePipe(const Vector3& top) {
         GameObject* pipe = Make("Pipe");
         pipe->SetLayer(8);
         pipe->transform->SetPosition(top - Vector3(0, 0.25f, 0));
         pipe->AddComponent<BoxCollider>()->SetSize({4, 0.5f, 4});
+        return pipe;
     }
     PlayerPipeRaycast* Probe() { return gc->currentPlayer->GetComponent<PlayerPipeRaycast>(); }
     // Play started and the character standing on a pipe at (30, 10, 30).
@@ -83,8 +86,20 @@ TEST_F(ProbesTest, TheProbeTracksThePipeAndPausesOnlyWhileItListens) {
 
 // The revive point is where the player last stood on the course: not the ground round the
 // tower's foot (on the same layers as the course), not a piece the ray meets in mid-fall, not
-// where the character lies dead.
+// where the character lies dead, not a piece that moves or that a hazard stands on.
 TEST_F(ProbesTest, TheRevivePointIsWhereThePlayerLastStoodOnTheCourse) {
+    // Hazards set on pieces as the course sets them, under one object that groups them: a
+    // trap on the top of its walk with the damage swinging above it, and a fire. They are
+    // there before play starts.
+    GameObject* hazards = Make("Hazards");
+    auto under = [](GameObject* child, Transform* parent, const Vector3& at) {
+        child->transform->SetParent(parent, false);
+        child->transform->SetLocalPosition(at);
+        return child;
+    };
+    GameObject* trap = under(Make("Trap"), hazards->transform, {150, 20, 0});
+    under(Make("Blade"), trap->transform, {0, 3, 3})->AddComponent<ObjectDamage>();
+    under(Make("Fire"), hazards->transform, {180, 20, 0})->AddComponent<FireTrigger>();
     PlayerPipeRaycast* probe = StandOnPipe();
     ASSERT_TRUE(probe);
     auto* cc = gc->currentPlayer->GetComponent<ThirdPersonController>();
@@ -102,12 +117,17 @@ TEST_F(ProbesTest, TheRevivePointIsWhereThePlayerLastStoodOnTheCourse) {
         {"a piece just above the ground's band", {90, band + 0.3f, 0}, true, false, true},
         // The feet exactly at the surface's height (as after a teleport onto it).
         {"a piece stood on at exactly its height", {120, 20, 0}, true, false, true, 0.0f},
+        {"a piece a trap stands on", {150, 20, 0}, true, false, false},
+        {"a piece a fire stands on", {180, 20, 0}, true, false, false},
+        {"a piece that moves", {210, 20, 0}, true, false, false},
+        {"a piece beside a trap's", {154.5f, 20, 0}, true, false, true},
         {"a piece the body lies dead on", {-60, 5, 0}, true, true, false},  // last: nothing stands after it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Vector3 before = probe->GetLastPipePosition();
-        MakePipe(c.top);
+        GameObject* piece = MakePipe(c.top);
+        if (std::string(c.what) == "a piece that moves") piece->AddComponent<Rigidbody>()->SetIsKinematic(true);
         PlacePlayer(c.top + Vector3(0, c.above, 0));
         cc->SetGrounded(c.grounded);
         if (c.dead) {
