@@ -551,7 +551,8 @@ void UIController::OpenCluePanel(int reward) {
                         [bar](float f) { if (bar) bar->SetFillAmount(f); }, (i + 1) / 5.0f, 1.5f)
             .SetTarget(this);
     }
-    SetText(cluePercentText.Get(), fmt::format("{0} %", GeneralNumber((i + 1) / 5.0f * 100.0f)));
+    // Whole percents: (i + 1) / 5 * 100 in floats is 60.000004 for the third clue.
+    SetText(cluePercentText.Get(), fmt::format("{0:.0f} %", (i + 1) / 5.0f * 100.0f));
     if (i < static_cast<int>(clueNames.size())) SetText(clueText.Get(), clueNames[i]);
 }
 

@@ -332,3 +332,30 @@ TEST_F(CourseHazardsTest, TheBlockOverTheGapDropsOnceAndHangsAgainAfterARevive) 
 }
 
 }  // namespace
+
+// Riding a moving platform or a lift cabin leaves the revive point where the player last
+// stood on the course: the cabin or platform will not be there when the player comes back.
+TEST_F(CourseHazardsTest, NoRevivePointOnAnythingThatMoves) {
+    Prefs::SetInt("IsFirstTime", 1);
+    SaveManager::SetMilestone(0);
+    gc->StartGame();
+    Run(0.5f);
+    ASSERT_TRUE(gc->currentController);
+    ThirdPersonController* cc = gc->currentController.Get();
+    auto* probe = cc->GetComponent<PlayerPipeRaycast>();
+    ASSERT_NE(probe, nullptr);
+    const Vector3 start = probe->GetLastPipePosition();
+    for (const char* name : {"Mover_Ride3Landing", "Lift_LiftLanding2"}) {
+        SCOPED_TRACE(name);
+        GameObject* mover = engine->FindObject(name);
+        ASSERT_NE(mover, nullptr);
+        Collider* floor = mover->GetComponentInChildren<Collider>();
+        ASSERT_NE(floor, nullptr);
+        const Bounds b = floor->GetBounds();
+        cc->GetRigidbody()->SetPosition(Vector3(b.center.x, b.Max().y + 0.02f, b.center.z));
+        cc->GetRigidbody()->SetVelocity(Vector3(0.0f));
+        Run(1.0f);
+        EXPECT_FALSE(cc->isDead());
+        EXPECT_EQ(probe->GetLastPipePosition(), start);
+    }
+}

@@ -256,6 +256,14 @@ TEST_F(UIControllerTest, CluePanelClampsToItsListsAndAdvancesTheClueNumber) {
     EXPECT_FLOAT_EQ(ui->clueProgress->fillAmount, 0.2f);
     EXPECT_EQ(TextOf(ui->cluePercentText), "40 %");
     EXPECT_EQ(TextOf(ui->clueText), "Map");
+
+    // Every clue's percentage is a whole number (in floats the third is 60.000004).
+    const char* const percents[] = {"20 %", "40 %", "60 %", "80 %", "100 %"};
+    for (int clue = 0; clue < 5; ++clue) {
+        SaveManager::SetClueIndex(clue);
+        ui->OpenCluePanel(10);
+        EXPECT_EQ(TextOf(ui->cluePercentText), percents[clue]) << clue;
+    }
 }
 
 TEST_F(UIControllerTest, GameCompleteResetsTheMilestoneAndPaysItsRewardOnce) {
