@@ -397,7 +397,10 @@ void GameController::PlayerRevive(bool isSpawnLastPosition) {
     };
     if (isSpawnLastPosition) {
         // The last safe position is the pipe probe's; without a probe, the milestone's spawn.
+        // A spike death removes the controller when its animation ends, long before a revive
+        // can be bought, but the body still carries its probe and so the place to come back to.
         PlayerPipeRaycast* probe = currentController ? currentController->GetComponent<PlayerPipeRaycast>() : nullptr;
+        if (!probe && oldPlayer) probe = oldPlayer->GetComponent<PlayerPipeRaycast>();
         if (probe) {
             StartRoutine(RespawnOnLastPostion(probe->GetLastPipePosition()));
             return;

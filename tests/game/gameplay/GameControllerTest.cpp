@@ -143,6 +143,20 @@ TEST_F(GameplayTest, RevivesPickTheirSpawnPoint) {
     Run(4.2f);
     EXPECT_NEAR(PlayerPosition().x, 3, 0.1f);
     EXPECT_NEAR(PlayerPosition().z, 1, 0.1f);
+
+    // A body whose controller was removed at the end of its death animation (spikes) still
+    // carries its probe: the revive comes back to that probe's point, not the milestone.
+    probe = gc->currentPlayer->AddComponent<game::PlayerPipeRaycast>();
+    probe->SetEnabled(false);
+    probe->lastPipePosition = {-4, 2, 6};
+    KillPlayer();
+    gc->currentController->RemoveComponents();
+    Frame();
+    ASSERT_FALSE(gc->currentController);
+    gc->PlayerRevive(true);
+    Run(4.2f);
+    EXPECT_NEAR(PlayerPosition().x, -4, 0.1f);
+    EXPECT_NEAR(PlayerPosition().z, 6, 0.1f);
 }
 
 TEST_F(GameplayTest, FreezesAndRelease) {
