@@ -52,6 +52,7 @@ HAZARD_PLATFORM = (3.0, 1.0, 7.0)  # deep enough to hide retracted spikes
 # After which step of its stretch each hazard platform comes.
 KILL_DROP_MIN = 25.0  # fall damage kills beyond 21 m; keep a margin
 GAP_WIDTH = 3.6  # between the runway and the landing: only a running jump clears it
+GROUND_MARGIN = 45.0  # the ground reaches this far beyond the course's farthest piece
 BLOCK_HANG = 5.6  # the falling block's centre over the runway (FallingBlock.prefab.json)
 # The course's mechanics (scripts/course_mechanics.py places what moves on them). Moves that
 # are rides ("ride" on a moving platform, "lift", "zipline", "lever" over its bridge) are
@@ -619,6 +620,20 @@ def check_walls(pieces, walls):
 SKYLINE_LAYER = "Water"  # a layer of its own, drawn out to the far plane (course_environment.py)
 
 
+def ground(pieces):
+    """The grass under the whole course, GROUND_MARGIN beyond its farthest piece on every side:
+    a fall from anywhere, steered all the way down, lands on it (and ends in death) instead of
+    going on through the void below."""
+    lo_x = min(p.x - p.support((1, 0)) for p in pieces) - GROUND_MARGIN
+    hi_x = max(p.x + p.support((1, 0)) for p in pieces) + GROUND_MARGIN
+    lo_z = min(p.z - p.support((0, 1)) for p in pieces) - GROUND_MARGIN
+    hi_z = max(p.z + p.support((0, 1)) for p in pieces) + GROUND_MARGIN
+    # Whole metres, so a small change of the course leaves the ground alone.
+    lo_x, lo_z, hi_x, hi_z = math.floor(lo_x), math.floor(lo_z), math.ceil(hi_x), math.ceil(hi_z)
+    return mesh_box("Ground", ((lo_x + hi_x) / 2, -0.5, (lo_z + hi_z) / 2), 0, (hi_x - lo_x, 1, hi_z - lo_z), "Grass",
+                    extra={"id": "Ground"})
+
+
 def skyline(pieces):
     """Distant scenery round the tower, drawn only (no colliders): a plain out to the
     horizon, a ring of ridges and hills, and a few far-off spires. The fog turns it into
@@ -795,7 +810,7 @@ def build_scene():
         "sun": "LightGameplay"}]})
 
     # Ground and markers.
-    objs.append(mesh_box("Ground", (0, -0.5, 0), 0, (160, 1, 160), "Grass", extra={"id": "Ground"}))
+    objs.append(ground(pieces + stairs))
     objs.append(skyline(pieces))
     objs.append({"id": "GroundHeight", "transform": {"position": [0, 0, 0]}})
     objs.append({"id": "MaximumHeight", "transform": {"position": r3((top.x, top.top, top.z))}})

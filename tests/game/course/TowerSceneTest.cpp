@@ -159,4 +159,27 @@ TEST_F(TowerTest, FloorAcrossEveryLiftCabinsOpenEndsAndItsRoofFades) {
     }
 }
 
+// A fall from anywhere on the course lands on the ground, even steered outward all the way
+// down: the ground reaches well beyond every piece (the tower once stood partly past its edge,
+// and a fall there went on through the void with no death and no panel).
+TEST_F(TowerTest, TheGroundReachesWellBeyondEveryPiece) {
+    GameObject* groundObject = engine->FindObject("Ground");
+    ASSERT_NE(groundObject, nullptr);
+    Collider* ground = groundObject->GetComponent<Collider>();
+    ASSERT_NE(ground, nullptr);
+    const Bounds g = ground->GetBounds();
+    GameObject* course = engine->FindObject("Course");
+    ASSERT_NE(course, nullptr);
+    constexpr float kDrift = 40.0f;
+    int pieces = 0;
+    for (Collider* c : course->GetComponentsInChildren<Collider>(true)) {
+        const Bounds b = c->GetBounds();
+        ++pieces;
+        EXPECT_TRUE(b.Min().x - kDrift >= g.Min().x && b.Max().x + kDrift <= g.Max().x &&
+                    b.Min().z - kDrift >= g.Min().z && b.Max().z + kDrift <= g.Max().z)
+            << c->gameObject->name << " is within " << kDrift << " m of the ground's edge";
+    }
+    EXPECT_GT(pieces, 100);
+}
+
 }  // namespace
