@@ -255,7 +255,9 @@ std::vector<Made> MakeGameSounds() {
         Normalize(b, 0.7f);
         addBuf("LandSound", std::move(b));
     }
-    for (int i = 0; i < 3; ++i) addBuf("ClueVO" + std::to_string(i), Murmur(2.5f, 110.0f + 15.0f * i, 100 + i));
+    // One voice-over per clue of the tower: the clue panel moves the clue number on only as
+    // far as the list reaches.
+    for (int i = 0; i < 5; ++i) addBuf("ClueVO" + std::to_string(i), Murmur(2.5f, 110.0f + 15.0f * i, 100 + i));
     for (int i = 0; i < 3; ++i) addBuf("Quote" + std::to_string(i), Murmur(2.0f, 170.0f + 20.0f * i, 200 + i));
     return out;
 }

@@ -7,6 +7,8 @@
 #include "engine/physics/Physics.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/Text.h"
+#include "game/core/SaveManager.h"
 #include "game/core/SoundsSO.h"
 #include "game/environment/WeatherHandler.h"
 #include "game/gameplay/CheckPoint.h"
@@ -119,6 +121,24 @@ TEST_F(TowerTest, FiveNamedClueMilestonesAndEveryWeather) {
     std::set<std::string> names(ui->clueNames.begin(), ui->clueNames.end());
     EXPECT_EQ(names.size(), 5u);
     EXPECT_FALSE(names.count(""));
+}
+
+// Each of the five clue milestones shows its own clue. The clue panel's next moves the clue
+// number on only as far as the voice-over list reaches; with three voice-overs the fifth
+// clue milestone showed the fourth clue again.
+TEST_F(TowerTest, EachClueMilestoneShowsItsOwnClue) {
+    UIController* ui = engine->FindObjectOfType<UIController>(true);
+    ASSERT_NE(ui, nullptr);
+    ASSERT_TRUE(ui->clueText);
+    SaveManager::SetClueIndex(0);
+    for (size_t i = 0; i < ui->clueNames.size(); ++i) {
+        ui->OpenCluePanel(10);
+        Run(0.2f);
+        EXPECT_EQ(ui->clueText->text, ui->clueNames[i]) << "clue milestone " << i + 1;
+        ui->NextClueBtnClick();
+        Run(2.0f);
+    }
+    EXPECT_EQ(SaveManager::GetClueIndex(), static_cast<int>(ui->clueNames.size()));
 }
 
 // A player walks into a cabin, and out of it at the top, at an angle as well as straight:
