@@ -76,7 +76,7 @@ TEST_F(CourseTest, GameSceneWiresEveryManagerReference) {
     EXPECT_FALSE(sources.count(nullptr));
     // Every clip of the table is named and found.
     EXPECT_TRUE(sm->Sounds->ClickSound && sm->Sounds->DeathSound && sm->Sounds->LockedChain && sm->Sounds->BG_Sound);
-    ASSERT_EQ(sm->Sounds->clueVoiceOvers.size(), 3u);
+    ASSERT_EQ(sm->Sounds->clueVoiceOvers.size(), 5u);  // one for each clue of the tower
     for (auto& c : sm->Sounds->clueVoiceOvers) EXPECT_TRUE(c);
 
     auto* cam = ThirdPersonCamera::instance.Get();
