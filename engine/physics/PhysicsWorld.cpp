@@ -1048,6 +1048,9 @@ bool PhysicsWorld::Impl::MayReceive(const ColliderData* d) {
     return has;
 }
 
+// A body Bullet will test its pairs for in the next step.
+static bool Awake(const btCollisionObject* o) { return !o->isStaticObject() && o->isActive(); }
+
 void PhysicsWorld::Impl::ComputeContacts() {
     const uint64_t step = currentStep;
     candidates.clear();
@@ -1109,6 +1112,12 @@ void PhysicsWorld::Impl::ComputeContacts() {
                 cp.impulse = static_cast<float>(p.getAppliedImpulse());
             }
         }
+        // A trigger's points are made afresh every step while a body moves through it. Kept,
+        // a point from deep inside the box is never dropped while the boxes round the shapes
+        // still overlap: Bullet refreshes it along its old normal, where walking out reads as
+        // going deeper, so the trigger went on "touching" a collider that had left it. Pairs
+        // with no awake body are not tested again next step, so theirs are kept.
+        if ((h0->trigger || h1->trigger) && (Awake(m->getBody0()) || Awake(m->getBody1()))) m->clearManifold();
     }
 
     events.clear();

@@ -211,3 +211,31 @@ TEST_F(ContactEventsTest, IgnoredLayerPairsPassThroughEachOther) {
     EXPECT_NEAR(a->transform->Position().y, 0.5f, 0.02f);  // rests on the floor
     EXPECT_LT(b->transform->Position().y, -2.0f);         // fell through it
 }
+
+// A body walked through a thin trigger turned across its way, and stopped just past it but
+// still within the box round the turned trigger: the trigger hears it leave and no more.
+// (Its contact point from inside the box, kept, read as ever deeper as the body walked out,
+// and the trigger went on hearing the body: a fire grate burned a player standing past it.)
+TEST_F(ContactEventsTest, ABodyWalkedOutOfATurnedTriggerLeavesIt) {
+    BoxCollider* grate = Box("Grate", Vector3(20, 1, 0), Vector3(2.9f, 2, 1.4f), true);
+    grate->transform->SetRotation(math::Euler(0, 58, 0));
+    auto* grateLog = grate->gameObject->AddComponent<ContactLog>();
+    GameObject* walker = At("Walker", Vector3(0.0f));
+    auto* capsule = walker->AddComponent<CapsuleCollider>();
+    capsule->SetRadius(0.22f);
+    capsule->SetHeight(1.8f);
+    Rigidbody* rb = Body(capsule, true);
+    const Vector3 across = grate->transform->Forward();  // the grate's thin way
+    const Vector3 centre(20, 0.95f, 0);
+    for (float s = -2.5f; s <= 1.9f; s += 0.09f) {
+        rb->MovePosition(centre + across * s);
+        Step();
+    }
+    Step(5);
+    const Lines lines = grateLog->Take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "enter:Walker");
+    EXPECT_EQ(lines.back(), "exit:Walker") << "still heard " << lines.size() << " times";
+    Step(20);
+    EXPECT_TRUE(grateLog->lines.empty()) << grateLog->lines.size() << " stays after it left";
+}

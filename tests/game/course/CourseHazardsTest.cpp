@@ -359,3 +359,38 @@ TEST_F(CourseHazardsTest, NoRevivePointOnAnythingThatMoves) {
         EXPECT_EQ(probe->GetLastPipePosition(), start);
     }
 }
+
+// Run over a fire grate while it is out and stop just past it: when it lights again it does
+// not burn the player standing beside it (it did: the grate went on hearing a player who had
+// left it, and killed them there seconds later).
+TEST_F(CourseHazardsTest, AFireSparesAPlayerWhoRanPastItWhileItWasOut) {
+    Prefs::SetInt("IsFirstTime", 1);
+    SaveManager::SetMilestone(8);
+    gc->StartGame();
+    Run(0.5f);
+    ASSERT_TRUE(gc->currentController);
+    ThirdPersonController* cc = gc->currentController.Get();
+    GameObject* grate = engine->FindObject("FireTrap3");
+    ASSERT_NE(grate, nullptr);
+    auto* fire = grate->GetComponent<FireTrigger>();
+    ASSERT_NE(fire, nullptr);
+    for (int i = 0; i < 200 && fire->IsFireActive; ++i) Run(0.05f);
+    ASSERT_FALSE(fire->IsFireActive);
+    // From the near side to 1.9 m past the grate's middle along its walk, at a run.
+    const Transform* t = grate->transform;
+    const Vector3 along = t->Forward();
+    const Vector3 from = t->Position() - along * 2.2f + Vector3(0, 0.02f, 0);
+    const Vector3 to = t->Position() + along * 1.9f;
+    Rigidbody* rb = cc->GetRigidbody();
+    rb->SetPosition(from);
+    Run(0.2f);
+    for (int i = 0; i < 200; ++i) {
+        const Vector3 p = cc->transform->Position();
+        if (glm::length(Vector3(to.x - p.x, 0, to.z - p.z)) < 0.2f) break;
+        rb->SetVelocity(Vector3(along.x * 4.5f, rb->Velocity().y, along.z * 4.5f));
+        Frame(1.0f / 50);
+    }
+    rb->SetVelocity(Vector3(0.0f));
+    Run(FireTrigger::kPeriod + 1.0f);  // through the next burn
+    EXPECT_FALSE(cc->isDead());
+}
