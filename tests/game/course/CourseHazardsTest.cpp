@@ -43,6 +43,14 @@ protected:
         Physics::SyncTransforms();
     }
 
+    // Play started at milestone m's spawn point: the character, or null when there is none.
+    ThirdPersonController* PlayFrom(int m) {
+        Prefs::SetInt("IsFirstTime", 1);
+        SaveManager::SetMilestone(m);
+        gc->StartGame();
+        Run(0.5f);
+        return gc->currentController.Get();
+    }
     // The hazard's own object: the child of "Hazards" that holds the component.
     static Transform* HazardRoot(const Component* c) {
         Transform* t = c->transform;
@@ -262,11 +270,7 @@ TEST_F(CourseHazardsTest, DangerZonesKillAndTheNearSideIsSafe) {
         SCOPED_TRACE(testing::Message() << c.platform << (c.safe ? ", waiting" : ", in the danger zone"));
         TearDown();
         SetUp();
-        Prefs::SetInt("IsFirstTime", 1);
-        SaveManager::SetMilestone(0);
-        gc->StartGame();
-        Run(0.5f);
-        ASSERT_TRUE(gc->currentController);
+        ASSERT_NE(PlayFrom(0), nullptr);
         GameObject* piece = engine->FindObject(c.platform);
         ASSERT_NE(piece, nullptr);
         const Transform* t = piece->transform;
@@ -295,11 +299,7 @@ TEST_F(CourseHazardsTest, DangerZonesKillAndTheNearSideIsSafe) {
 // Stepping near the runway's edge sets the block over the gap off: it drops 3 s later,
 // down to the ground, and a revive hangs it back for good.
 TEST_F(CourseHazardsTest, TheBlockOverTheGapDropsOnceAndHangsAgainAfterARevive) {
-    Prefs::SetInt("IsFirstTime", 1);
-    SaveManager::SetMilestone(1);
-    gc->StartGame();
-    Run(0.5f);
-    ASSERT_TRUE(gc->currentController);
+    ASSERT_NE(PlayFrom(1), nullptr);
     auto* block = engine->FindObjectOfType<FallingObject>();
     ASSERT_NE(block, nullptr);
     const Vector3 hung = block->transform->Position();
@@ -336,11 +336,7 @@ TEST_F(CourseHazardsTest, TheBlockOverTheGapDropsOnceAndHangsAgainAfterARevive) 
 // Riding a moving platform or a lift cabin leaves the revive point where the player last
 // stood on the course: the cabin or platform will not be there when the player comes back.
 TEST_F(CourseHazardsTest, NoRevivePointOnAnythingThatMoves) {
-    Prefs::SetInt("IsFirstTime", 1);
-    SaveManager::SetMilestone(0);
-    gc->StartGame();
-    Run(0.5f);
-    ASSERT_TRUE(gc->currentController);
+    ASSERT_NE(PlayFrom(0), nullptr);
     ThirdPersonController* cc = gc->currentController.Get();
     auto* probe = cc->GetComponent<PlayerPipeRaycast>();
     ASSERT_NE(probe, nullptr);
@@ -364,11 +360,7 @@ TEST_F(CourseHazardsTest, NoRevivePointOnAnythingThatMoves) {
 // not burn the player standing beside it (it did: the grate went on hearing a player who had
 // left it, and killed them there seconds later).
 TEST_F(CourseHazardsTest, AFireSparesAPlayerWhoRanPastItWhileItWasOut) {
-    Prefs::SetInt("IsFirstTime", 1);
-    SaveManager::SetMilestone(8);
-    gc->StartGame();
-    Run(0.5f);
-    ASSERT_TRUE(gc->currentController);
+    ASSERT_NE(PlayFrom(8), nullptr);
     ThirdPersonController* cc = gc->currentController.Get();
     GameObject* grate = engine->FindObject("FireTrap3");
     ASSERT_NE(grate, nullptr);
