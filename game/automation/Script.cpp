@@ -318,6 +318,10 @@ private:
             k.source += (i > from ? " " : "") + (t_[i].quoted ? "\"" + t_[i].text + "\"" : t_[i].text);
         const size_t n = to - from;
         auto arg = [&](size_t i) -> const Token& { return t_[from + i]; };
+        // An unquoted number among the check's words.
+        auto number = [&](size_t i, double& out) {
+            if (arg(i).quoted || !ToDouble(arg(i).text, out)) throw Fail{fmt::format("'{}' is not a number", arg(i).text)};
+        };
         auto need = [&](size_t count, const char* form) {
             if (n != count) throw Fail{fmt::format("write: {}", form)};
         };
@@ -368,7 +372,7 @@ private:
             k.kind = what == "height" ? Check::Kind::Height : what == "milestone" ? Check::Kind::Milestone
                    : what == "timescale" ? Check::Kind::TimeScale : Check::Kind::Scene;
             k.op = Op(arg(1).text, true, false);
-            if (arg(2).quoted || !ToDouble(arg(2).text, k.number)) throw Fail{fmt::format("'{}' is not a number", arg(2).text)};
+            number(2, k.number);
         } else if (what == "alive") {
             need(2, "alive true|false");
             k.kind = Check::Kind::Alive;
@@ -377,10 +381,7 @@ private:
             need(6, "near TARGET X Y Z R");
             k.kind = Check::Kind::Near;
             k.target = TargetAt(from + 1);
-            for (int i = 0; i < 4; ++i) {
-                const Token& a = arg(2 + i);
-                if (a.quoted || !ToDouble(a.text, k.point[i])) throw Fail{fmt::format("'{}' is not a number", a.text)};
-            }
+            for (size_t i = 0; i < 4; ++i) number(2 + i, k.point[i]);
             if (k.point[3] < 0) throw Fail{fmt::format("the radius {} is below 0", arg(5).text)};
         } else if (what == "on") {
             need(2, "on NAME");

@@ -123,15 +123,10 @@ bool PlayerPipeRaycast::HazardOn(const Bounds& piece) {
         for (ObjectDamage* d : e.FindObjectsOfType<ObjectDamage>(true)) hazards_.emplace_back(HazardRoot(d->transform));
         for (FireTrigger* f : e.FindObjectsOfType<FireTrigger>(true)) hazards_.emplace_back(HazardRoot(f->transform));
     }
-    const Vector3 lo = piece.Min(), hi = piece.Max();
-    for (const Ref<Transform>& h : hazards_) {
-        const Transform* t = h.Get();
-        if (!t) continue;
-        const Vector3 p = t->Position();
-        if (p.x >= lo.x - kMargin && p.x <= hi.x + kMargin && p.z >= lo.z - kMargin && p.z <= hi.z + kMargin &&
-            p.y >= lo.y && p.y <= hi.y + kHazardRise)
-            return true;
-    }
+    Bounds reach;
+    reach.SetMinMax(piece.Min() - Vector3(kMargin, 0, kMargin), piece.Max() + Vector3(kMargin, kHazardRise, kMargin));
+    for (const Ref<Transform>& h : hazards_)
+        if (const Transform* t = h.Get(); t && reach.Contains(t->Position())) return true;
     return false;
 }
 
